@@ -1,0 +1,36 @@
+# Build-time settings of the application: the remote web application's address and the
+# certificate that a loopback demo or test build may trust for it.
+
+set(VORN_REMOTE_URL "https://127.0.0.1:9443" CACHE STRING
+    "HTTPS root address of the remote web application (host and optional port, no path)")
+set(VORN_EXTRA_CA "" CACHE FILEPATH
+    "PEM certificate trusted for the remote host; only accepted for a loopback host")
+set(VORN_SUPABASE_CONFIG "" CACHE FILEPATH
+    "supabase-config.js to embed instead of webapp/supabase-config.js (sandbox and test builds)")
+set(VORN_EXTRA_ASSETS "" CACHE PATH
+    "A folder whose files join the embedded assets (test fixtures); empty for a release build")
+option(VORN_AUTOMATION "Let WebKit's WebDriver drive the application (test builds only)" OFF)
+
+if(NOT VORN_REMOTE_URL MATCHES "^https://([A-Za-z0-9._~-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$")
+  message(FATAL_ERROR
+    "VORN_REMOTE_URL must be \"https://\" followed by a host and an optional port, "
+    "with no path and no trailing \"/\"; got \"${VORN_REMOTE_URL}\"")
+endif()
+set(VORN_REMOTE_HOST "${CMAKE_MATCH_1}")
+
+if(VORN_EXTRA_CA)
+  if(NOT VORN_REMOTE_HOST MATCHES "^(127\\.0\\.0\\.1|localhost)$")
+    message(FATAL_ERROR
+      "VORN_EXTRA_CA is only accepted for a loopback remote address (127.0.0.1, localhost); "
+      "the remote host is \"${VORN_REMOTE_HOST}\"")
+  endif()
+  if(NOT EXISTS "${VORN_EXTRA_CA}")
+    message(FATAL_ERROR "VORN_EXTRA_CA names \"${VORN_EXTRA_CA}\", which does not exist")
+  endif()
+  file(READ "${VORN_EXTRA_CA}" VORN_EXTRA_CA_PEM)
+  if(NOT VORN_EXTRA_CA_PEM MATCHES "-----BEGIN CERTIFICATE-----")
+    message(FATAL_ERROR "VORN_EXTRA_CA (\"${VORN_EXTRA_CA}\") holds no PEM certificate")
+  endif()
+else()
+  set(VORN_EXTRA_CA_PEM "")
+endif()
