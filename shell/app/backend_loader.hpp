@@ -1,0 +1,20 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "core/app_context.hpp"
+
+namespace vorn {
+
+// Entry point of the GTK backend library: runs the registered primary application until it
+// exits and returns its exit status.
+using BackendMain = int (*)(GApplication* app, AppContext* context, int argc, char** argv);
+inline constexpr const char* kBackendEntryPoint = "vorn_backend_main";
+
+// Loads the backend from beside the executable (build tree) or from its install folder.
+// On failure returns nullptr and describes why in `error`.
+BackendMain load_backend(std::string& error);
+
+}  // namespace vorn

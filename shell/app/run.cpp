@@ -1,0 +1,103 @@
+#include "run.hpp"
+
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backend_loader.hpp"
+#include "compiled_inputs.hpp"
+#include "context_thread.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kApplicationId = "com.vorn.app";
+
+// The process's own arguments, byte for byte, as the kernel holds them.
+std::vector<std::string> process_arguments() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  std::string::size_type start = 0;
+  while (start < all.size()) {
+    const auto end = all.find('\0', start);
+    arguments.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (arguments.empty()) arguments.emplace_back("vorn");
+  return arguments;
+}
+
+[[noreturn]] void fatal(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+AppContext build_context() {
+  CompiledInputs inputs = compiled_inputs();
+  if (inputs.automation && std::getenv("VORN_TEST_CONTEXT_PANIC") != nullptr) {
+    throw std::runtime_error("context build stopped on request of the test environment");
+  }
+  return build_app_context(inputs);
+}
+
+// Registers on the session bus. Without a usable bus every start becomes a primary instance of
+// its own, as GLib has no one to forward to.
+GApplication* new_application(GApplicationFlags flags, bool automation) {
+  GApplication* app = g_application_new(kApplicationId, flags);
+  if (automation) {
+    // WebKit's WebDriver starts the browser it drives with this switch.
+    g_application_add_main_option(app, "automation", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,
+                                  "Let WebDriver drive this instance", nullptr);
+  }
+  return app;
+}
+
+GApplication* register_application(bool automation) {
+  GApplication* app = new_application(G_APPLICATION_HANDLES_COMMAND_LINE, automation);
+  if (g_application_register(app, nullptr, nullptr)) return app;
+  g_object_unref(app);
+  app = new_application(static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                       G_APPLICATION_NON_UNIQUE),
+                        automation);
+  GError* error = nullptr;
+  if (!g_application_register(app, nullptr, &error)) {
+    fatal(std::string("running the application failed: ") + error->message);
+  }
+  return app;
+}
+
+}  // namespace
+
+void run() {
+  AppContext context = build_context_on_thread(build_context);
+
+  std::vector<std::string> arguments = process_arguments();
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(arguments.size());
+
+  GApplication* app = register_application(context.automation);
+  if (g_application_get_is_remote(app)) {
+    // Hands the whole command line, byte for byte, to the running instance and exits.
+    const int status = g_application_run(app, argc, argv.data());
+    std::exit(status);
+  }
+
+  std::string error;
+  BackendMain backend_main = load_backend(error);
+  if (backend_main == nullptr) fatal("running the application failed: " + error);
+  const int status = backend_main(app, &context, argc, argv.data());
+  std::exit(status);
+}
+
+}  // namespace vorn

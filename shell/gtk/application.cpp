@@ -1,0 +1,195 @@
+#include "application.hpp"
+
+#include "core/app_origin.hpp"
+#include "core/deep_link_relay.hpp"
+#include "core/url/url.hpp"
+#include "navigation_policy.hpp"
+#include "scheme_handler.hpp"
+
+namespace vorn::gtk {
+
+namespace {
+constexpr std::size_t kBrowserLaunchWorkers = 4;
+
+std::string app_folder(const gchar* base, const std::string& identifier) {
+  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
+  return path.get();
+}
+}  // namespace
+
+Application::Application(GApplication* app, AppContext& context)
+    : app_(app), context_(context), pool_(kBrowserLaunchWorkers) {
+  // URL-scheme delivery: every command line (ours, or one forwarded by a second start) carries
+  // the links the desktop asked us to open.
+  g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+
+  CommandContext commands{
+      opener_,
+      [this](std::function<void()> task) { pool_.submit(std::move(task)); },
+      [this](std::function<void()> task) { run_on_ui_thread(std::move(task)); },
+  };
+  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands), nullptr);
+  set_default_window_icon(context_.default_icon_rgba);
+  web_context_ = make_web_context();
+}
+
+Application::~Application() {
+  main_.reset();
+  bridge_.reset();
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+int Application::run(int argc, char** argv) { return g_application_run(app_, argc, argv); }
+
+WebKitWebContext* Application::make_web_context() {
+  const std::string& id = context_.settings.identifier;
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(),
+      "base-cache-directory", app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
+
+  register_app_scheme(web_context, context_.assets);
+
+  if (!context_.extra_ca_pem.empty()) {
+    GError* error = nullptr;
+    GObjectPtr<GTlsCertificate> certificate(
+        g_tls_certificate_new_from_pem(context_.extra_ca_pem.c_str(), -1, &error));
+    const auto remote = url::parse(context_.remote_url);
+    if (certificate && remote) {
+      webkit_web_context_allow_tls_certificate_for_host(web_context, certificate.get(),
+                                                        remote->hostname().c_str());
+    }
+    g_clear_error(&error);
+  }
+
+  if (context_.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  return web_context;
+}
+
+WebKitWebView* Application::make_web_view(bool automation) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+      bridge_->content_manager(), "is-controlled-by-automation", automation ? TRUE : FALSE,
+      nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  const WindowSettings& window = context_.settings.windows.front();
+  webkit_settings_set_enable_javascript(settings, window.javascript);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  if (context_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+  install_navigation_policy(view, [this](std::string address) {
+    open_in_browser(std::move(address));
+  });
+  return view;
+}
+
+void Application::open_in_browser(std::string address) {
+  pool_.submit([this, address = std::move(address)] { (void)opener_.open(address); });
+}
+
+void Application::create_main_window(WebKitWebView* view) {
+  const WindowSettings& settings = context_.settings.windows.front();
+  main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_);
+  bridge_->attach(view);
+  g_application_hold(app_);
+  g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {
+                             if (self->main_) self->bridge_->detach(self->main_->view());
+                             self->main_.reset();  // the widgets are GTK's and already gone
+                             g_application_release(self->app_);
+                           }),
+                           this);
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), main_->window());
+
+  webkit_web_view_load_uri(view, std::string(kAppRootUrl).c_str());
+  run_setup_hook(*this, [this](const std::vector<std::string>& links) {
+    relay_deep_links(links, [this](std::string_view name, const nlohmann::json& payload) {
+      bridge_->emit(name, payload);
+    });
+  });
+}
+
+void Application::subscribe_deep_links(DeepLinkHandler handler) {
+  deep_link_subscriber_ = std::move(handler);
+}
+
+PlacementWindow* Application::web_view_window(std::string_view label) {
+  if (!main_ || main_->settings().label != label) return nullptr;
+  return main_.get();
+}
+
+void Application::deliver_links(const std::vector<std::string>& links) {
+  if (deep_link_subscriber_ && !links.empty()) deep_link_subscriber_(links);
+}
+
+int Application::on_command_line(GApplication*, GApplicationCommandLine* command_line,
+                                 gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> links;
+  bool automation_switch = false;
+  for (int i = 1; i < argc; ++i) {
+    if (self->context_.automation && g_strcmp0(argv[i], "--automation") == 0) {
+      automation_switch = true;
+      continue;
+    }
+    links.emplace_back(argv[i]);
+  }
+  g_strfreev(argv);
+  if (self->context_.automation) {
+    GVariantDict* options = g_application_command_line_get_options_dict(command_line);
+    if (g_variant_dict_contains(options, "automation")) automation_switch = true;
+  }
+
+  if (!self->started_) {
+    self->started_ = true;
+    if (automation_switch) {
+      // The WebDriver session creates the window through its "create-web-view" request.
+      self->driven_by_automation_ = true;
+      g_application_hold(self->app_);
+    } else {
+      self->create_main_window(self->make_web_view(false));
+    }
+  }
+  self->deliver_links(links);
+  return 0;
+}
+
+void Application::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                        gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Vorn");
+  webkit_application_info_set_version(info, 2, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
+WebKitWebView* Application::on_automation_view(WebKitAutomationSession*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  if (self->main_) return self->main_->view();
+  WebKitWebView* view = self->make_web_view(true);
+  self->create_main_window(view);
+  if (self->driven_by_automation_) {
+    self->driven_by_automation_ = false;
+    g_application_release(self->app_);
+  }
+  return view;
+}
+
+void Application::run_on_ui_thread(std::function<void()> task) {
+  auto* pending = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+}  // namespace vorn::gtk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_context.hpp"
+#include "core/task_pool.hpp"
+#include "core/window_placement.hpp"
+#include "gio_url_opener.hpp"
+#include "main_window.hpp"
+#include "page_bridge.hpp"
+#include "webkit_compat.hpp"
+
+namespace vorn::gtk {
+
+// The running primary instance: the web context, the page bridge, the window `main`, the
+// command dispatcher's environment and the deep-link delivery from the command line.
+class Application final : private SetupHost {
+ public:
+  Application(GApplication* app, AppContext& context);
+  ~Application() override;
+
+  int run(int argc, char** argv);
+
+ private:
+  // SetupHost
+  void subscribe_deep_links(DeepLinkHandler handler) override;
+  PlacementWindow* web_view_window(std::string_view label) override;
+
+  static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
+
+  WebKitWebContext* make_web_context();
+  WebKitWebView* make_web_view(bool automation);
+  void create_main_window(WebKitWebView* view);
+  void deliver_links(const std::vector<std::string>& links);
+  void run_on_ui_thread(std::function<void()> task);
+  void open_in_browser(std::string address);
+
+  GApplication* app_;
+  AppContext& context_;
+  TaskPool pool_;
+  GioUrlOpener opener_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<MainWindow> main_;
+  DeepLinkHandler deep_link_subscriber_;
+  bool started_ = false;
+  bool driven_by_automation_ = false;
+};
+
+}  // namespace vorn::gtk

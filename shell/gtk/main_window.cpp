@@ -1,0 +1,120 @@
+#include "main_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app_menu.hpp"
+
+namespace vorn::gtk {
+
+MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& product,
+                       WebKitWebView* view, GApplication* app)
+    : settings_(settings), window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_role(window_, settings.label.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), settings.label.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(settings.inner_size.width),
+                              static_cast<int>(settings.inner_size.height));
+  if (settings.min_inner_size || settings.max_inner_size) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings.min_inner_size) {
+      geometry.min_width = static_cast<int>(settings.min_inner_size->width);
+      geometry.min_height = static_cast<int>(settings.min_inner_size->height);
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_inner_size) {
+      geometry.max_width = static_cast<int>(settings.max_inner_size->width);
+      geometry.max_height = static_cast<int>(settings.max_inner_size->height);
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  gtk_window_set_resizable(window_, settings.resizable);
+  gtk_window_set_deletable(window_, settings.closable);
+  gtk_window_set_decorated(window_, settings.decorations);
+  gtk_window_set_keep_above(window_, settings.always_on_top);
+  gtk_window_set_keep_below(window_, settings.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window_, settings.skip_taskbar);
+  gtk_window_set_accept_focus(window_, settings.focusable);
+  gtk_window_set_focus_on_map(window_, settings.focused);
+  if (settings.visible_on_all_workspaces) gtk_window_stick(window_);
+  if (settings.centered_on_creation) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+
+  if (settings.maximized) gtk_window_maximize(window_);
+  if (settings.fullscreen) gtk_window_fullscreen(window_);
+  if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+  if (settings.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+GdkMonitor* MainWindow::monitor() const {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (display == nullptr) return nullptr;
+  if (window != nullptr) return gdk_display_get_monitor_at_window(display, window);
+  return gdk_display_get_primary_monitor(display);
+}
+
+int MainWindow::scale() const {
+  GdkMonitor* current = monitor();
+  return std::max(1, current != nullptr ? gdk_monitor_get_scale_factor(current) : 1);
+}
+
+std::optional<PhysicalSize> MainWindow::current_monitor_size() {
+  GdkMonitor* current = monitor();
+  if (current == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(current, &area);
+  const int factor = std::max(1, gdk_monitor_get_scale_factor(current));
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return PhysicalSize{static_cast<std::uint32_t>(area.width) * static_cast<std::uint32_t>(factor),
+                      static_cast<std::uint32_t>(area.height) * static_cast<std::uint32_t>(factor)};
+}
+
+bool MainWindow::set_inner_size(PhysicalSize size) {
+  // GTK 3 sizes are logical pixels.
+  const int factor = scale();
+  int width = static_cast<int>(size.width / static_cast<std::uint32_t>(factor));
+  int height = static_cast<int>(size.height / static_cast<std::uint32_t>(factor));
+  if (width <= 0 || height <= 0) return false;
+  // Below the minimum the window keeps the minimum; centring uses the size it will really have.
+  if (settings_.min_inner_size) {
+    width = std::max(width, static_cast<int>(settings_.min_inner_size->width));
+    height = std::max(height, static_cast<int>(settings_.min_inner_size->height));
+  }
+  gtk_window_resize(window_, width, height);
+  requested_logical_size_ = std::make_pair(width, height);
+  return true;
+}
+
+bool MainWindow::center() {
+  GdkMonitor* current = monitor();
+  if (current == nullptr) return false;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(current, &area);
+  int width = 0;
+  int height = 0;
+  if (requested_logical_size_) {
+    std::tie(width, height) = *requested_logical_size_;
+  } else {
+    gtk_window_get_size(window_, &width, &height);
+  }
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  return true;
+}
+
+void set_default_window_icon(std::span<const std::uint8_t, 4096> rgba) {
+  GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
+  GdkPixbuf* icon =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
+}  // namespace vorn::gtk

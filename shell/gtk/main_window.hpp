@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include "core/app_context.hpp"
+#include "core/window_placement.hpp"
+#include "webkit_compat.hpp"
+
+namespace vorn::gtk {
+
+// One native window holding the application menu and one web view, made from its settings.
+class MainWindow final : public PlacementWindow {
+ public:
+  MainWindow(const WindowSettings& settings, const ProductInfo& product, WebKitWebView* view,
+             GApplication* app);
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  const WindowSettings& settings() const { return settings_; }
+
+  std::optional<PhysicalSize> current_monitor_size() override;
+  bool set_inner_size(PhysicalSize size) override;
+  bool center() override;
+
+ private:
+  GdkMonitor* monitor() const;
+  int scale() const;
+
+  const WindowSettings& settings_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+  std::optional<std::pair<int, int>> requested_logical_size_;
+};
+
+// Sets the default icon of every window that has none of its own (32x32 RGBA).
+void set_default_window_icon(std::span<const std::uint8_t, 4096> rgba);
+
+}  // namespace vorn::gtk

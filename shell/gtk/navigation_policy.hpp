@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "webkit_compat.hpp"
+
+namespace vorn::gtk {
+
+// Links that a user clicks to open in a new window (target "_blank") go to the system browser
+// when they are http, https, mailto or tel addresses; every other request for a new window is
+// refused. Pages get no way to start a process.
+void install_navigation_policy(WebKitWebView* view,
+                               std::function<void(std::string address)> open_in_browser);
+
+// Whether a new-window link of this address goes to the system browser.
+bool opens_in_browser(const std::string& address);
+
+}  // namespace vorn::gtk

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_context.hpp"
+#include "core/command_dispatcher.hpp"
+#include "webkit_compat.hpp"
+
+namespace vorn::gtk {
+
+// Gives the session key to pages of the application origin; answers on the UI thread.
+using SessionKeyProvider = std::function<void(CallReply reply)>;
+
+// The page bridge on WebKit: the scripts, the message handler in the bridge's own script world,
+// the origin checks, and event delivery into the pages. One per application; the views that
+// show bridge pages share its content manager.
+class PageBridge {
+ public:
+  PageBridge(const AppContext& context, CommandContext commands, SessionKeyProvider session_key);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  WebKitUserContentManager* content_manager() const { return content_manager_; }
+
+  void attach(WebKitWebView* view);
+  void detach(WebKitWebView* view);
+
+  // Delivers an event to the handlers that pages hold for its name right now. Failures are
+  // ignored; nothing is queued.
+  void emit(std::string_view name, const nlohmann::json& payload);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  void handle(WebKitWebView* view, const std::string& text, CallReply reply);
+  WebKitWebView* view_for_message() const;
+
+  const AppContext& context_;
+  CommandContext commands_;
+  SessionKeyProvider session_key_;
+  WebKitUserContentManager* content_manager_;
+  std::vector<WebKitWebView*> views_;
+};
+
+}  // namespace vorn::gtk
