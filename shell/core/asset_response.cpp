@@ -1,0 +1,115 @@
+#include "core/asset_response.hpp"
+
+#include <array>
+#include <optional>
+
+#include "core/brotli_decompress.hpp"
+#include "core/content_type.hpp"
+#include "core/utf8_repair.hpp"
+
+namespace vorn {
+namespace {
+
+constexpr std::string_view kStartPage = "index.html";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding as the URL Standard does it: "%" followed by two hex digits becomes that
+// byte, any other "%" stays as it is.
+std::string percent_decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    bytes.push_back(text[i]);
+  }
+  return bytes;
+}
+
+// The path of the request address: the part after the origin, up to the first "?" or "#". An
+// address of another origin has an empty path. The origin must end where the host ends, so that
+// "vorn-app://localhostfoo/x" does not pass for an address of "vorn-app://localhost".
+std::string_view path_of(std::string_view request_url, std::string_view origin) {
+  const std::string_view address = request_url.substr(0, request_url.find_first_of("?#"));
+  if (!address.starts_with(origin)) {
+    return {};
+  }
+  const std::string_view rest = address.substr(origin.size());
+  if (!rest.empty() && rest.front() != '/') {
+    return {};
+  }
+  return rest;
+}
+
+// The asset path that the candidate names are formed from: the path without one trailing "/",
+// percent-decoded into valid UTF-8, without its leading "/"; the root is the start page.
+std::string asset_path_of(std::string_view path) {
+  if (path.ends_with('/')) {
+    path.remove_suffix(1);
+  }
+  std::string decoded = repair_utf8(percent_decode(path));
+  if (decoded.empty()) {
+    return std::string(kStartPage);
+  }
+  if (decoded.front() == '/') {
+    decoded.erase(0, 1);
+  }
+  return decoded;
+}
+
+struct FoundAsset {
+  std::string name;
+  std::string body;
+};
+
+std::optional<FoundAsset> find_asset(const AssetTable& table, const std::string& path) {
+  const std::array<std::string, 4> names = {path, path + ".html", path + "/index.html",
+                                            std::string(kStartPage)};
+  for (const std::string& name : names) {
+    const auto compressed = table.find("/" + name);
+    if (!compressed) {
+      continue;
+    }
+    // A damaged value counts as missing, so that the next name gets its turn.
+    if (auto body = brotli_decompress(*compressed)) {
+      return FoundAsset{name, std::move(*body)};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HttpResponse answer_asset_request(const AssetTable& table, std::string_view request_url,
+                                  std::string_view origin) {
+  const std::string path = asset_path_of(path_of(request_url, origin));
+  auto found = find_asset(table, path);
+  if (!found) {
+    return HttpResponse{
+        500,
+        {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(origin)}},
+        "asset not found: " + path};
+  }
+  std::string body =
+      found->name.ends_with(".html") ? repair_utf8(found->body) : std::move(found->body);
+  std::string content_type(content_type_for(path, body));
+  return HttpResponse{200,
+                      {{"Content-Type", std::move(content_type)},
+                       {"Access-Control-Allow-Origin", std::string(origin)}},
+                      std::move(body)};
+}
+
+}  // namespace vorn

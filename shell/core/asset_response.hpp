@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/asset_table.hpp"
+
+namespace vorn {
+
+struct HttpResponse {
+  int status;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+// Answers a request of the web view for an address of the application origin (for example
+// origin "vorn-app://localhost") from the embedded assets. An address that names no asset is
+// answered with the start page index.html; only a missing or damaged index.html gives status
+// 500. Each call decompresses afresh and keeps nothing.
+//
+// The lookup is an exact key match in the in-memory table: a decoded path that holds "/../", a
+// NUL byte or anything else opens no file, it merely names no asset.
+HttpResponse answer_asset_request(const AssetTable& table, std::string_view request_url,
+                                  std::string_view origin);
+
+}  // namespace vorn
