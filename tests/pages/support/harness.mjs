@@ -1,0 +1,102 @@
+// Shared helpers of the page tests: loading the embedded modules from a scratch folder with
+// their imports replaced by fakes, a fake page bridge, console capture and promise flushing.
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { inspect } from 'node:util';
+
+export const WEBAPP = new URL('../../../webapp/', import.meta.url);
+
+const scratchFolders = [];
+
+// Copies `files` (names in webapp/, or {name: text}) into a fresh folder and returns its URL.
+export function scratchFolder(files) {
+  const folder = mkdtempSync(join(tmpdir(), 'vorn-pages-'));
+  scratchFolders.push(folder);
+  for (const [name, content] of Object.entries(files)) {
+    const target = join(folder, name);
+    mkdirSync(dirname(target), { recursive: true });
+    if (content === true) copyFileSync(new URL(name, WEBAPP), target);
+    else writeFileSync(target, content);
+  }
+  return pathToFileURL(folder + '/');
+}
+
+export function removeScratchFolders() {
+  for (const folder of scratchFolders.splice(0)) rmSync(folder, { recursive: true, force: true });
+}
+
+export function webappText(name) {
+  return readFileSync(new URL(name, WEBAPP), 'utf8');
+}
+
+// The inline module script of an embedded page.
+export function inlineModule(html) {
+  const match = html.match(/<script type="module">([\s\S]*?)<\/script>/);
+  if (!match) throw new Error('page has no inline module script');
+  return match[1];
+}
+
+// Lets pending promise reactions and I/O callbacks run (setImmediate is never mocked here).
+export async function flush(rounds = 10) {
+  for (let i = 0; i < rounds; i++) await new Promise((resolve) => setImmediate(resolve));
+}
+
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+// Records every console line as text, in order, while still letting nothing through.
+export function captureConsole() {
+  const lines = [];
+  const saved = {};
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    saved[level] = console[level];
+    console[level] = (...args) => {
+      lines.push({
+        level,
+        text: args.map((a) => (typeof a === 'string' ? a : inspect(a, { depth: 6 }))).join(' '),
+      });
+    };
+  }
+  return {
+    lines,
+    texts: () => lines.map((line) => line.text),
+    restore() {
+      Object.assign(console, saved);
+    },
+  };
+}
+
+// A page bridge like the shell's: invoke(command, args) and event.listen(name, handler).
+export function fakeBridge({ invoke } = {}) {
+  const handlers = new Map();
+  const calls = [];
+  const bridge = {
+    calls,
+    listenCalls: 0,
+    invoke: async (command, args) => {
+      calls.push({ command, args });
+      return invoke ? invoke(command, args) : null;
+    },
+    event: {
+      listen: async (name, handler) => {
+        bridge.listenCalls++;
+        if (!handlers.has(name)) handlers.set(name, []);
+        handlers.get(name).push(handler);
+        return () => {};
+      },
+    },
+    emit(name, payload) {
+      for (const handler of handlers.get(name) ?? []) handler({ event: name, payload });
+    },
+  };
+  return bridge;
+}
