@@ -8,6 +8,7 @@ Used by the tests in this folder and meant for the end-to-end tests too:
         auth.report()["seen"]
 """
 
+import http.client
 import json
 import os
 import select
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import time
 import urllib.request
+from urllib.parse import urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 READY_TIMEOUT_S = 20.0
@@ -30,6 +32,36 @@ def free_port(host: str = "127.0.0.1") -> int:
 
 # Talks to loopback only: never through a proxy from the environment.
 _direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+class Response:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers
+        self.body = body
+
+    def json(self):
+        return json.loads(self.body)
+
+    def header(self, name):
+        return self.headers.get(name.lower())
+
+
+def call(base_url, method, path, body=None, headers=None, raw_body=None):
+    """One request without redirects or proxies; returns status, headers, body."""
+    parts = urlsplit(base_url)
+    conn = http.client.HTTPConnection(parts.hostname, parts.port, timeout=15)
+    try:
+        send_headers = dict(headers or {})
+        payload = raw_body
+        if body is not None:
+            payload = json.dumps(body).encode()
+            send_headers.setdefault("Content-Type", "application/json")
+        conn.request(method, path, body=payload, headers=send_headers)
+        response = conn.getresponse()
+        return Response(response.status, {k.lower(): v for k, v in response.getheaders()}, response.read())
+    finally:
+        conn.close()
 
 
 class StandinProcess:
@@ -114,3 +146,34 @@ class RemoteStandin(StandinProcess):
     def __init__(self, cert_dir, extra_args=(), **kwargs):
         super().__init__(["--cert", os.path.join(cert_dir, "cert.pem"),
                           "--key", os.path.join(cert_dir, "key.pem")] + list(extra_args), **kwargs)
+
+
+FAKE_BROWSER_DESKTOP_ID = "vorn-fake-browser.desktop"
+
+
+def fake_browser_env(root, log_path, mode="record", base_env=None) -> dict:
+    """An environment whose default http/https handler is fake_browser.py.
+
+    Writes a desktop entry and mimeapps.list under `root` (an isolated XDG
+    configuration) and returns a copy of `base_env` (default: os.environ)
+    pointing the XDG folders there, with the fake browser's log and mode set.
+    """
+    config_home = os.path.join(root, "config")
+    data_home = os.path.join(root, "data")
+    empty = os.path.join(root, "empty")
+    applications = os.path.join(data_home, "applications")
+    for folder in (config_home, applications, empty):
+        os.makedirs(folder, exist_ok=True)
+    script = os.path.join(HERE, "fake_browser.py")
+    quote = lambda arg: '"%s"' % arg.replace("\\", "\\\\").replace('"', '\\"')  # noqa: E731
+    with open(os.path.join(applications, FAKE_BROWSER_DESKTOP_ID), "w") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=Vorn Fake Browser\n"
+                    "Exec=%s %s %%u\nNoDisplay=true\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % (quote(sys.executable), quote(script)))
+    with open(os.path.join(config_home, "mimeapps.list"), "w") as mimeapps:
+        mimeapps.write("[Default Applications]\nx-scheme-handler/http=%s\nx-scheme-handler/https=%s\n"
+                       % (FAKE_BROWSER_DESKTOP_ID, FAKE_BROWSER_DESKTOP_ID))
+    env = dict(os.environ if base_env is None else base_env)
+    env.update(XDG_CONFIG_HOME=config_home, XDG_DATA_HOME=data_home, XDG_CONFIG_DIRS=empty,
+               XDG_DATA_DIRS=empty, VORN_FAKE_BROWSER_LOG=str(log_path), VORN_FAKE_BROWSER_MODE=mode)
+    return env

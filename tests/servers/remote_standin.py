@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""The demo remote web application, served over HTTPS on a loopback address.
+
+  GET /           "Vorn demo remote application": shows whether the page bridge
+                  exists and what `get_app_version` and `greet` answer
+  GET /other      a second page, for navigation tests
+  GET /demo.js    the script both pages run
+  GET /__control  the paths requested so far (JSON), for tests
+
+Only "ready" is written to stdout.
+"""
+
+import argparse
+import ipaddress
+import json
+import signal
+import socket
+import ssl
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+APP_ORIGIN = "vorn-app://localhost"
+GREET_NAME = "Remote Demo"
+
+PAGE = """<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="UTF-8">
+<meta name="viewport" content="width=device-width, initial-scale=1.0">
+<title>{title}</title>
+<style>
+body {{ font-family: sans-serif; max-width: 640px; margin: 40px auto; line-height: 1.5; }}
+dt {{ font-weight: bold; }}
+nav a {{ margin-right: 1em; }}
+</style>
+</head>
+<body data-state="loading">
+<h1>{heading}</h1>
+<dl>
+<dt>Native bridge</dt><dd id="bridge-status">checking...</dd>
+<dt>App version</dt><dd id="app-version">-</dd>
+<dt>Greeting</dt><dd id="greeting">-</dd>
+</dl>
+<nav>
+<a id="launcher-link" href="{origin}/launcher.html">Launcher</a>
+<a id="login-link" href="{origin}/login.html">Login page</a>
+<a id="{other_id}" href="{other_href}">{other_label}</a>
+</nav>
+<script src="/demo.js"></script>
+</body>
+</html>
+"""
+
+DEMO_SCRIPT = """'use strict';
+// Shows what the page bridge answers; every answer is put in as plain text.
+(function () {
+  function show(id, text) {
+    document.getElementById(id).textContent = text;
+  }
+  function describe(failure) {
+    return 'Error: ' + (failure && failure.message ? failure.message : String(failure));
+  }
+  var bridge = window.__NATIVE__;
+  if (!bridge || typeof bridge.invoke !== 'function') {
+    show('bridge-status', 'not available');
+    show('app-version', 'unavailable');
+    show('greeting', 'unavailable');
+    document.body.dataset.state = 'done';
+    return;
+  }
+  show('bridge-status', 'available');
+  function ask(command, args) {
+    try {
+      return Promise.resolve(bridge.invoke(command, args));
+    } catch (failure) {
+      return Promise.reject(failure);
+    }
+  }
+  var version = ask('get_app_version', {}).then(
+      function (answer) { show('app-version', String(answer)); },
+      function (failure) { show('app-version', describe(failure)); });
+  var greeting = ask('greet', {name: %s}).then(
+      function (answer) { show('greeting', String(answer)); },
+      function (failure) { show('greeting', describe(failure)); });
+  Promise.all([version, greeting]).then(function () {
+    document.body.dataset.state = 'done';
+  });
+})();
+""" % json.dumps(GREET_NAME)
+
+PAGES = {
+    "/": PAGE.format(title="Vorn Remote Demo", heading="Vorn demo remote application", origin=APP_ORIGIN,
+                     other_id="other-link", other_href="/other", other_label="Other page"),
+    "/other": PAGE.format(title="Vorn Remote Demo - Other", heading="Another page of the Vorn demo remote application",
+                          origin=APP_ORIGIN, other_id="home-link", other_href="/", other_label="Home"),
+}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "RemoteStandin/1"
+    timeout = 30
+    seen = []
+    seen_lock = threading.Lock()
+
+    def log_message(self, format, *args):
+        pass
+
+    def handle(self):
+        try:
+            self.connection.do_handshake()
+        except (ssl.SSLError, OSError):
+            # A client that does not trust the certificate; nothing to answer.
+            self.close_connection = True
+            return
+        super().handle()
+
+    def _send(self, status, body: bytes, content_type: str):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_GET(self):
+        path = urlsplit(self.path).path
+        if path == "/__control":
+            with self.seen_lock:
+                body = json.dumps({"seen": list(self.seen)}).encode()
+            self._send(200, body, "application/json")
+            return
+        with self.seen_lock:
+            self.seen.append(path)
+        if path in PAGES:
+            self._send(200, PAGES[path].encode("utf-8"), "text/html; charset=utf-8")
+        elif path == "/demo.js":
+            self._send(200, DEMO_SCRIPT.encode("utf-8"), "text/javascript; charset=utf-8")
+        else:
+            self._send(404, b"<!DOCTYPE html><title>Not found</title><p>Not found</p>", "text/html; charset=utf-8")
+
+
+class TlsServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        self.context = context
+        super().__init__(address, handler)
+
+    def get_request(self):
+        # The handshake runs in the request's own thread (Handler.handle), so a
+        # client that stalls it cannot hold up the accept loop.
+        sock, address = self.socket.accept()
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        print("remote stand-in: request failed: %s" % sys.exc_info()[1].__class__.__name__, file=sys.stderr)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="HTTPS stand-in of the demo remote web application.")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--cert", required=True, help="PEM certificate (see make-cert)")
+    parser.add_argument("--key", required=True, help="PEM private key")
+    args = parser.parse_args(sys.argv[1:] if argv is None else argv)
+    try:
+        loopback = args.host == "localhost" or ipaddress.ip_address(args.host).is_loopback
+    except ValueError:
+        loopback = False
+    if not loopback:
+        parser.error("--host must be a loopback address")
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server_class = TlsServer
+    if ":" in args.host:
+        server_class = type("TlsServer6", (TlsServer,), {"address_family": socket.AF_INET6})
+    server = server_class((args.host, args.port), Handler, context)
+
+    def stop(signum, frame):
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    print("ready", flush=True)
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
