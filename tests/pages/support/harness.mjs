@@ -100,3 +100,44 @@ export function fakeBridge({ invoke } = {}) {
   };
   return bridge;
 }
+
+// A stand-in of ./auth.js for page tests; each test controls it through globalThis.__pageAuth.
+export const FAKE_AUTH_MODULE = `const auth = () => globalThis.__pageAuth;
+export const getSession = (...args) => auth().getSession(...args);
+export const signInWithGoogle = (...args) => auth().signInWithGoogle(...args);
+export const signOut = (...args) => auth().signOut(...args);
+export const onAuthStateChange = (...args) => auth().onAuthStateChange(...args);
+`;
+
+export function fakePageAuth() {
+  const auth = {
+    order: [],
+    callbacks: [],
+    signIns: [],
+    session: null,
+    signOutError: null,
+    async getSession() {
+      auth.order.push('getSession');
+      return auth.session;
+    },
+    signInWithGoogle() {
+      auth.order.push('signInWithGoogle');
+      const wait = deferred();
+      auth.signIns.push(wait);
+      return wait.promise;
+    },
+    async signOut() {
+      auth.order.push('signOut');
+      if (auth.signOutError) throw auth.signOutError;
+    },
+    onAuthStateChange(callback) {
+      auth.order.push('onAuthStateChange');
+      auth.callbacks.push(callback);
+      return { data: { subscription: { unsubscribe() {} } } };
+    },
+    emit(event, session) {
+      for (const callback of auth.callbacks) callback(event, session);
+    },
+  };
+  return auth;
+}
