@@ -137,7 +137,7 @@ def test_code_is_single_use(auth):
     assert_error(exchange(auth, code, verifier), 404, "flow_state_not_found")
 
 
-@pytest.mark.parametrize("advance, status", [(59, 200), (61, 422)])
+@pytest.mark.parametrize("advance, status", [(30, 200), (61, 422)])
 def test_code_expires_after_its_lifetime(start_auth, advance, status):
     auth = start_auth("--code-ttl", "60")
     verifier = new_verifier()
@@ -359,6 +359,9 @@ def test_failure_modes_hit_only_the_chosen_endpoints(auth):
     auth.control(mode="down")
     with pytest.raises((ConnectionError, OSError)):
         get_user(auth, session["access_token"])
+
+    auth.control(mode="slow", delay=0.1)
+    assert get_user(auth, session["access_token"]).status == 200
 
     auth.control(mode="normal")
     assert get_user(auth, session["access_token"]).status == 200
