@@ -1,0 +1,119 @@
+"""Fixtures of the end-to-end tests: one WebKitWebDriver per run, one app instance per test.
+
+`tests/e2e/run` provides the display, the session bus, the keyring and the stand-in servers, and
+names the binary under test in VORN_E2E_BINARY.
+"""
+
+import os
+import subprocess
+import urllib.request
+from pathlib import Path
+
+import pytest
+
+from harness import App, Desktop, PageServer, free_port, wait_until
+
+ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
+REMOTE_URL = os.environ.get("VORN_E2E_REMOTE_URL", "https://127.0.0.1:47443")
+APP_ORIGIN = "vorn-app://localhost"
+
+
+@pytest.fixture(scope="session")
+def binary():
+    path = os.environ.get("VORN_E2E_BINARY")
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail(f"VORN_E2E_BINARY does not name an executable: {path!r} (start through tests/e2e/run)")
+    return Path(path).resolve()
+
+
+@pytest.fixture(scope="session")
+def browser_name():
+    return os.environ.get("VORN_E2E_BROWSER_NAME", "Vorn")
+
+
+@pytest.fixture(scope="session")
+def artifacts():
+    ARTIFACTS.mkdir(exist_ok=True)
+    return ARTIFACTS
+
+
+@pytest.fixture(scope="session")
+def webdriver_url(artifacts):
+    port = free_port()
+    url = f"http://127.0.0.1:{port}"
+    with open(artifacts / "webkitwebdriver.log", "wb") as log:
+        driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdin=subprocess.DEVNULL,
+                                  stdout=log, stderr=subprocess.STDOUT)
+    try:
+        wait_until(lambda: driver.poll() is not None or _driver_ready(url), what="WebKitWebDriver")
+        if driver.poll() is not None:
+            pytest.fail(f"WebKitWebDriver exited with {driver.returncode}; see {artifacts}/webkitwebdriver.log")
+        yield url
+    finally:
+        driver.terminate()
+        try:
+            driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            driver.kill()
+            driver.wait()
+
+
+def _driver_ready(url):
+    try:
+        with urllib.request.build_opener(urllib.request.ProxyHandler({})).open(f"{url}/status", timeout=2):
+            return True
+    except OSError:
+        return False
+
+
+@pytest.fixture
+def desktop(tmp_path, binary):
+    """Isolated XDG folders for one test, with the fake browser and the app as URL handlers."""
+    return Desktop(tmp_path / "desktop", binary)
+
+
+@pytest.fixture
+def launch_app(webdriver_url, browser_name, desktop):
+    """Starts the app in the test's desktop; every instance is gone again when the test ends.
+
+    Only one instance runs at a time: the app is unique on the session bus.
+    """
+    started = []
+
+    def launch(args=(), env=None):
+        while started:
+            started.pop().close()
+        started.append(App(webdriver_url, browser_name, desktop, args=args, env=env))
+        return started[-1]
+
+    yield launch
+    while started:
+        started.pop().close()
+
+
+@pytest.fixture
+def app(launch_app):
+    return launch_app()
+
+
+@pytest.fixture
+def session(app):
+    """The WebDriver session of the app, once the window has left the start page."""
+    wait_until(lambda: app.session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
+    wait_until(lambda: app.session.execute("return document.readyState") == "complete",
+               what="the remote page to load")
+    return app.session
+
+
+@pytest.fixture
+def page_server():
+    """Starts plain HTTP servers with one page each, on loopback ports of their own."""
+    servers = []
+
+    def serve(html):
+        servers.append(PageServer(html))
+        return servers[-1]
+
+    yield serve
+    for server in servers:
+        server.close()
