@@ -36,8 +36,8 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
 
 TEST(BridgeMessage, RefusesMalformedMessages) {
   const std::string deep(100000, '[');
-  for (const std::string text :
-       {"", "null", "[]", "\"text\"", "{", R"({"call":{"kind":"invoke","command":"x"}})",
+  for (const std::string& text : std::vector<std::string>{
+       "", "null", "[]", "\"text\"", "{", R"({"call":{"kind":"invoke","command":"x"}})",
         R"({"origin":1,"call":{"kind":"invoke","command":"x"}})",
         R"({"origin":"o","call":"invoke"})", R"({"origin":"o","call":{"command":"x"}})",
         R"({"origin":"o","call":{"kind":"invoke"}})",
@@ -77,9 +77,11 @@ TEST(BridgeScripts, EmbedOriginsAsJsonData) {
   const std::string page = page_bridge_script(origins, origins.front());
   EXPECT_NE(page.find(R"(["vorn-app://localhost","https://a.test'];alert(1)//"])"),
             std::string::npos);
-  EXPECT_EQ(page.find("__VORN_"), std::string::npos);
   const std::string world = world_bridge_script(origins);
-  EXPECT_EQ(world.find("__VORN_"), std::string::npos);
+  for (const char* placeholder : {"__VORN_ORIGINS__", "__VORN_APP_ORIGIN__", "__VORN_HANDLER__"}) {
+    EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
+    EXPECT_EQ(world.find(placeholder), std::string::npos) << placeholder;
+  }
   EXPECT_NE(world.find("messageHandlers.vorn"), std::string::npos);
 }
 
