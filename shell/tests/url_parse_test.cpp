@@ -110,7 +110,9 @@ TEST(UrlParseTest, GettersFollowTheUrlApi) {
   EXPECT_EQ(url->pathname(), "/a/c");
   EXPECT_EQ(url->search(), "?q");
   EXPECT_EQ(url->hash(), "#f");
+  EXPECT_EQ(url->origin(), "https://[::1]:8443");
   EXPECT_FALSE(url->has_opaque_path());
+  EXPECT_EQ(parse("vorn://oauth/callback")->origin(), "null");
 }
 
 TEST(UrlParseTest, ResolvesAgainstBase) {

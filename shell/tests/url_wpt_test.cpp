@@ -67,6 +67,9 @@ TEST_P(UrlWptTest, MatchesExpectedRecord) {
   EXPECT_EQ(url->pathname(), data.at("pathname").get<std::string>());
   EXPECT_EQ(url->search(), data.at("search").get<std::string>());
   EXPECT_EQ(url->hash(), data.at("hash").get<std::string>());
+  if (data.contains("origin")) {
+    EXPECT_EQ(url->origin(), data.at("origin").get<std::string>());
+  }
   // The serialisation must read back as itself.
   const std::optional<Url> reparsed = parse(url->href());
   ASSERT_TRUE(reparsed.has_value());

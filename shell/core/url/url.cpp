@@ -75,6 +75,16 @@ std::string Url::pathname() const {
   return out;
 }
 
+std::string Url::origin() const {
+  if (scheme_ == "blob") {
+    const std::optional<Url> inner = parse(pathname());
+    if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https")) return inner->origin();
+    return "null";
+  }
+  if (!is_special() || scheme_ == "file") return "null";
+  return protocol() + "//" + host();
+}
+
 std::string Url::search() const {
   if (!query_ || query_->empty()) return "";
   return "?" + *query_;

@@ -27,6 +27,9 @@ class Url {
   std::string pathname() const;
   std::string search() const;  // "?query", "" when the query is null or empty
   std::string hash() const;    // "#fragment", "" when the fragment is null or empty
+  // The serialised origin: "scheme://host[:port]" for ftp, http, https, ws and wss (and for a
+  // blob: URL wrapping one of http, https), "null" for every other URL.
+  std::string origin() const;
 
   const std::string& scheme() const { return scheme_; }
   const std::optional<Host>& host_record() const { return host_; }
