@@ -28,7 +28,9 @@ Application::Application(GApplication* app, AppContext& context)
       [this](std::function<void()> task) { pool_.submit(std::move(task)); },
       [this](std::function<void()> task) { run_on_ui_thread(std::move(task)); },
   };
-  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands), nullptr);
+  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands), [this](CallReply reply) {
+    session_keys_.request(std::move(reply));
+  });
   set_default_window_icon(context_.default_icon_rgba);
   web_context_ = make_web_context();
 }

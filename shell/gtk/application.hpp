@@ -10,6 +10,7 @@
 #include "gio_url_opener.hpp"
 #include "main_window.hpp"
 #include "page_bridge.hpp"
+#include "session_key_store.hpp"
 #include "webkit_compat.hpp"
 
 namespace vorn::gtk {
@@ -44,6 +45,7 @@ class Application final : private SetupHost {
   AppContext& context_;
   TaskPool pool_;
   GioUrlOpener opener_;
+  SessionKeyStore session_keys_;
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<MainWindow> main_;

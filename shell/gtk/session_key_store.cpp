@@ -1,0 +1,139 @@
+#include "session_key_store.hpp"
+
+#include <libsecret/secret.h>
+
+#include <array>
+
+namespace vorn::gtk {
+
+namespace {
+
+const SecretSchema* key_schema() {
+  static const SecretSchema schema = {
+      "com.vorn.app.SessionKey",
+      SECRET_SCHEMA_NONE,
+      {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+constexpr const char* kPurpose = "session-store";
+constexpr const char* kUnavailable = "No keyring is available for the session key";
+// A keyring that asks the user to unlock it may take a while; one that never answers must not
+// leave the pages waiting for ever.
+constexpr guint kKeyringTimeoutSeconds = 20;
+
+std::string new_key() {
+  std::array<guint8, 32> bytes{};
+  // GLib's generator is not meant for keys; the kernel's is.
+  GError* error = nullptr;
+  GObjectPtr<GFile> source(g_file_new_for_path("/dev/urandom"));
+  GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, &error));
+  gsize read = 0;
+  const bool ok = stream && g_input_stream_read_all(G_INPUT_STREAM(stream.get()), bytes.data(),
+                                                    bytes.size(), &read, nullptr, &error) &&
+                  read == bytes.size();
+  g_clear_error(&error);
+  if (!ok) return {};
+  GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
+  return text.get();
+}
+
+bool is_key(const char* text) {
+  if (text == nullptr) return false;
+  gsize length = 0;
+  guchar* decoded = g_base64_decode(text, &length);
+  g_free(decoded);
+  return length == 32;
+}
+
+}  // namespace
+
+void SessionKeyStore::request(CallReply reply) {
+  if (key_) {
+    reply.resolve(*key_);
+    return;
+  }
+  waiting_.push_back(std::move(reply));
+  if (busy_) return;
+  busy_ = true;
+  cancellable_ = g_cancellable_new();
+  timeout_ = g_timeout_add_seconds(kKeyringTimeoutSeconds, on_timeout, this);
+  secret_password_lookup(key_schema(), cancellable_, on_lookup, this, "purpose", kPurpose, nullptr);
+}
+
+SessionKeyStore::~SessionKeyStore() {
+  if (timeout_ != 0) g_source_remove(timeout_);
+  if (cancellable_ != nullptr) {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+  }
+}
+
+gboolean SessionKeyStore::on_timeout(gpointer data) {
+  auto* self = static_cast<SessionKeyStore*>(data);
+  self->timeout_ = 0;
+  if (self->cancellable_ != nullptr) g_cancellable_cancel(self->cancellable_);
+  return G_SOURCE_REMOVE;
+}
+
+void SessionKeyStore::on_lookup(GObject*, GAsyncResult* result, gpointer data) {
+  auto* self = static_cast<SessionKeyStore*>(data);
+  GError* error = nullptr;
+  gchar* found = secret_password_lookup_finish(result, &error);
+  if (error != nullptr) {
+    g_clear_error(&error);
+    self->finish(std::nullopt, kUnavailable);
+    return;
+  }
+  if (is_key(found)) {
+    std::string key(found);
+    secret_password_free(found);
+    self->finish(key, "");
+    return;
+  }
+  secret_password_free(found);
+  self->pending_key_ = new_key();
+  if (self->pending_key_.empty()) {
+    self->finish(std::nullopt, kUnavailable);
+    return;
+  }
+  secret_password_store(key_schema(), SECRET_COLLECTION_DEFAULT, "Vorn session key",
+                        self->pending_key_.c_str(), self->cancellable_, on_store, self, "purpose", kPurpose,
+                        nullptr);
+}
+
+void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
+  auto* self = static_cast<SessionKeyStore*>(data);
+  GError* error = nullptr;
+  const bool stored = secret_password_store_finish(result, &error);
+  g_clear_error(&error);
+  const std::string key = std::move(self->pending_key_);
+  self->pending_key_.clear();
+  // A key that could not be kept would lose the session at the next start: refuse it, so the
+  // pages keep this run's session in memory instead.
+  if (stored) {
+    self->finish(key, "");
+  } else {
+    self->finish(std::nullopt, kUnavailable);
+  }
+}
+
+void SessionKeyStore::finish(const std::optional<std::string>& key, const std::string& failure) {
+  busy_ = false;
+  if (timeout_ != 0) g_source_remove(timeout_);
+  timeout_ = 0;
+  g_clear_object(&cancellable_);
+  if (key) key_ = key;
+  std::vector<CallReply> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& reply : waiting) {
+    if (key) {
+      reply.resolve(*key);
+    } else {
+      reply.reject(failure);
+    }
+  }
+}
+
+}  // namespace vorn::gtk
