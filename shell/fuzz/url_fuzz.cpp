@@ -19,7 +19,7 @@ void CheckReparsesToItself(const Url& url) {
   // The getters must hold together too.
   const std::string parts = url.protocol() + url.username() + url.password() + url.host() +
                             url.hostname() + url.port() + url.pathname() + url.search() +
-                            url.hash();
+                            url.hash() + url.origin();
   (void)parts;
   const std::optional<Url> again = vorn::url::parse(href);
   if (!again || again->href() != href) std::abort();
