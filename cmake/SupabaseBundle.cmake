@@ -86,7 +86,12 @@ if(VORN_SUPABASE_CONFIG)
   # Copied at configure time; CMake configures again when the source file changes.
   configure_file("${_vorn_config_source}" "${_vorn_config_output}" COPYONLY)
   list(APPEND VORN_GENERATED_ASSET_FILES "${_vorn_config_output}")
-elseif(NOT EXISTS "${_vorn_root}/webapp/supabase-config.js")
+else()
+  # A copy left by an earlier sandbox configure of this build folder would override the page
+  # folder's own settings.
+  file(REMOVE "${_vorn_generated_webapp}/supabase-config.js")
+endif()
+if(NOT VORN_SUPABASE_CONFIG AND NOT EXISTS "${_vorn_root}/webapp/supabase-config.js")
   message(FATAL_ERROR
     "webapp/supabase-config.js is missing. Copy webapp/supabase-config.example.js to "
     "webapp/supabase-config.js and fill in your project's url and anonKey "
