@@ -164,6 +164,13 @@ TEST(UrlParseTest, LongInputs) {
   ASSERT_TRUE(long_host.has_value());
   EXPECT_EQ(long_host->hostname(), std::string(1 << 20, 'a'));
 
+  // Non-ASCII domains are refused past 64 KiB instead of being handed to UTS #46 processing.
+  std::string labels;
+  while (labels.size() < (64 << 10) - 8) labels += "\xC3\xBC.";
+  EXPECT_EQ(parse("https://" + labels + "/")->hostname().substr(0, 9), "xn--tda.x");
+  while (labels.size() < (1 << 20)) labels += "\xC3\xBC.";
+  EXPECT_FALSE(parse("https://" + labels + "/").has_value());
+
   const std::optional<Url> invalid_bytes = parse("vorn:x#" + std::string(1 << 20, '\xFF'));
   ASSERT_TRUE(invalid_bytes.has_value());
   EXPECT_EQ(invalid_bytes->fragment()->size(), std::size_t{9} << 20);

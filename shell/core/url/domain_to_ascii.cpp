@@ -42,11 +42,14 @@ bool IsAscii(std::string_view domain) {
   return true;
 }
 
+// ICU's time grows with the square of the number of labels, so a megabyte of short non-ASCII
+// labels would take seconds. Real domains are at most 253 bytes; anything past this bound is
+// refused instead.
+constexpr std::size_t kMaxUts46InputBytes = 64 * 1024;
+
 std::optional<std::string> Uts46ToAscii(std::string_view domain) {
   const UIDNA* idna = Uts46Processor();
-  if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
-    return std::nullopt;
-  }
+  if (idna == nullptr || domain.size() > kMaxUts46InputBytes) return std::nullopt;
   const auto length = static_cast<int32_t>(domain.size());
   std::string out(domain.size() + 64, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;

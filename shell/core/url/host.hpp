@@ -53,6 +53,7 @@ std::string SerializeIpv6(const Ipv6Address& address);
 
 // Domain to ASCII, non-strict: an ASCII domain is lower-cased, anything else goes through UTS #46
 // processing (nontransitional, CheckBidi and CheckJoiners on, hyphens and DNS lengths unchecked).
+// A non-ASCII domain longer than 64 KiB fails, which keeps the work linear.
 // Returns nullopt when the result is empty or processing fails.
 std::optional<std::string> DomainToAscii(std::string_view domain);
 
