@@ -51,6 +51,9 @@ WebKitWebContext* Application::make_web_context() {
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
 
   register_app_scheme(web_context, context_.assets);
+  // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
+  // user's files even if it compromises its web process.
+  webkit_web_context_set_sandbox_enabled(web_context, TRUE);
 
   if (!context_.extra_ca_pem.empty()) {
     GError* error = nullptr;
@@ -86,6 +89,15 @@ WebKitWebView* Application::make_web_view(bool automation) {
   install_navigation_policy(view, [this](std::string address) {
     open_in_browser(std::move(address));
   });
+  // A crashed web process would leave a blank window: load the page again, which brings the
+  // bridge back with it.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason) {
+                     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                       webkit_web_view_reload(crashed);
+                     }
+                   }),
+                   nullptr);
   return view;
 }
 
