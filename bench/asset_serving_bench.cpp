@@ -1,0 +1,50 @@
+// Answering the web view's requests for embedded assets, per asset, against plain Brotli
+// decompression of the same bytes: the floor that any answer has to pay.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/app_origin.hpp"
+#include "core/asset_response.hpp"
+#include "core/asset_table.hpp"
+#include "core/brotli_decompress.hpp"
+
+namespace {
+
+void answer_request(benchmark::State& state, const vorn::AssetTable* table, std::string url,
+                    std::size_t output_size) {
+  for (auto _ : state) {
+    vorn::HttpResponse response = vorn::answer_asset_request(*table, url, vorn::kAppOrigin);
+    benchmark::DoNotOptimize(response.body.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
+}
+
+void decompress_only(benchmark::State& state, const vorn::EmbeddedAsset* asset,
+                     std::size_t output_size) {
+  for (auto _ : state) {
+    auto body = vorn::brotli_decompress(asset->brotli);
+    benchmark::DoNotOptimize(body->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const vorn::AssetTable table(vorn::embedded_assets());
+  for (const vorn::EmbeddedAsset& asset : table.entries()) {
+    const auto plain = vorn::brotli_decompress(asset.brotli);
+    if (!plain) continue;
+    const std::string key(asset.key);
+    benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &table,
+                                 std::string(vorn::kAppOrigin) + key, plain->size());
+    benchmark::RegisterBenchmark(("brotli" + key).c_str(), decompress_only, &asset,
+                                 plain->size());
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

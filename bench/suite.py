@@ -1,0 +1,567 @@
+#!/usr/bin/python3
+"""Runs Vorn's benchmarks side by side with their baselines and prints one table.
+
+Every figure is a median over runs that alternate with the baseline's runs in this same
+invocation; ratios compare the two. Started by bench/run inside a private session bus, with the
+builds already made. Talks to loopback addresses only.
+"""
+
+import argparse
+import json
+import os
+import queue
+import signal
+import ssl
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qs, urlsplit
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "servers"))
+import remote_standin  # noqa: E402  (the demo remote page, served here with a load reporter)
+
+MARK_PORT = 47680
+REMOTE_PORT = 47643
+REMOTE_URL = "https://127.0.0.1:%d" % REMOTE_PORT
+APP_ORIGIN = "vorn-app://localhost"
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+LOAD_REPORTER = """<script>
+addEventListener('load', function () {
+  fetch('/__mark?event=remote-load&t=' + (performance.timeOrigin + performance.now()));
+});
+</script>
+"""
+
+
+# ---------------------------------------------------------------------------------------------
+# Loopback servers: the remote page over HTTPS, and the mark server that pages report to.
+
+class Board:
+    """What the pages reported, and what the runner tells them to do next."""
+
+    def __init__(self):
+        self.events = queue.Queue()
+        self.next_url = ""
+        self.result_answer = ""
+
+    def record(self, kind, data):
+        self.events.put((kind, data, time.time()))
+
+    def wait(self, kind, timeout, match=None):
+        deadline = time.time() + timeout
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                raise TimeoutError("no %s within %.0f s" % (kind, timeout))
+            try:
+                got, data, received = self.events.get(timeout=left)
+            except queue.Empty:
+                continue
+            if got == kind and (match is None or match(data)):
+                return data, received
+
+    def clear(self):
+        while not self.events.empty():
+            self.events.get_nowait()
+
+
+BOARD = Board()
+
+
+class MarkHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def _answer(self, body):
+        data = body.encode()
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        parts = urlsplit(self.path)
+        query = {k: v[0] for k, v in parse_qs(parts.query).items()}
+        if parts.path == "/mark":
+            BOARD.record(query.get("event", ""), query)
+            self._answer(BOARD.next_url if query.get("event") == "start-load" else "")
+        else:
+            self._answer("")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = json.loads(self.rfile.read(length) or b"{}")
+        BOARD.record("result:" + str(body.get("kind")), body)
+        self._answer(BOARD.result_answer if body.get("kind") == "bridge" else "")
+
+
+class RemoteHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    page = remote_standin.PAGES["/"].replace("</body>", LOAD_REPORTER + "</body>").encode()
+
+    def log_message(self, format, *args):
+        pass
+
+    def _send(self, body, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        parts = urlsplit(self.path)
+        if parts.path == "/":
+            BOARD.record("remote-request", {})
+            self._send(self.page, "text/html; charset=utf-8")
+        elif parts.path == "/demo.js":
+            self._send(remote_standin.DEMO_SCRIPT.encode(), "text/javascript; charset=utf-8")
+        elif parts.path == "/__mark":
+            BOARD.record("remote-load", {k: v[0] for k, v in parse_qs(parts.query).items()})
+            self._send(b"", "text/plain")
+        else:
+            self._send(b"", "text/plain")
+
+
+class TlsServer(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        self.context = context
+        super().__init__(address, handler)
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        return self.context.wrap_socket(sock, server_side=True), address
+
+
+def start_servers(cert, key):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    servers = [ThreadingHTTPServer(("127.0.0.1", MARK_PORT), MarkHandler),
+               TlsServer(("127.0.0.1", REMOTE_PORT), RemoteHandler, context)]
+    for server in servers:
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    return servers
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes.
+
+def proc_stat(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        text = f.read()
+    comm = text[text.index("(") + 1:text.rindex(")")]
+    fields = text[text.rindex(")") + 2:].split()
+    return comm, int(fields[1]), int(fields[19])  # name, parent, start time in clock ticks
+
+
+def descendants(root):
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                _, parent, _ = proc_stat(int(entry))
+                parents[int(entry)] = parent
+            except (OSError, ValueError):
+                pass
+    found, frontier = [], [root]
+    while frontier:
+        pid = frontier.pop()
+        children = [p for p, parent in parents.items() if parent == pid]
+        found += children
+        frontier += children
+    return found
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def stop(process, extra_pids=()):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for pid in extra_pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+# ---------------------------------------------------------------------------------------------
+# Figures.
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else float("nan")
+
+
+class Suite:
+    def __init__(self, args):
+        self.args = args
+        self.release = Path(args.release).resolve()
+        self.bench = Path(args.bench).resolve()
+        self.cert = str(Path(args.cert).resolve())
+        self.vorn_release = str(self.release / "shell/app/vorn")
+        self.vorn_bench = str(self.bench / "shell/app/vorn")
+        self.bare = str(self.release / "bench/vorn_bare_view")
+        self.start_page = (ROOT / "bench/fixtures/index.html").as_uri()
+        self.bridge_page = (ROOT / "bench/fixtures/bench-bridge.html").as_uri()
+        self.rows = []  # (section, figure, vorn, baselines, goal text, verdict)
+        self.notes = []
+
+    def row(self, section, figure, vorn, baselines="", goal="", verdict=""):
+        self.rows.append((section, figure, vorn, baselines, goal, verdict))
+        print("  %-10s %-44s %s %s" % (section, figure, vorn, baselines), file=sys.stderr, flush=True)
+
+    # -- start-up and memory ------------------------------------------------------------------
+
+    def startup_programs(self):
+        return {
+            "vorn": [self.vorn_bench],
+            "bare": [self.bare, self.start_page, "--trust", self.cert],
+            "minibrowser": [MINIBROWSER, "--ignore-tls-errors", self.start_page],
+        }
+
+    def launch_to_remote(self, command):
+        BOARD.clear()
+        BOARD.next_url = REMOTE_URL + "/"
+        t0 = time.time()
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        children = []
+        try:
+            start, _ = BOARD.wait("start-load", 60)
+            _, request_at = BOARD.wait("remote-request", 60)
+            remote, _ = BOARD.wait("remote-load", 60)
+            time.sleep(self.args.settle)
+            children = descendants(process.pid)
+            _, _, root_start = proc_stat(process.pid)
+            spawned = {}
+            for pid in children:
+                try:
+                    name, _, started = proc_stat(pid)
+                except OSError:
+                    continue
+                key = "web" if "WebProces" in name else "network" if "NetworkPr" in name else None
+                if key and key not in spawned:
+                    spawned[key] = (started - root_start) * 1000.0 / CLOCK_TICKS
+            pss = sum(pss_kib(pid) for pid in [process.pid] + children) / 1024.0
+            return {
+                "start_load": float(start["t"]) / 1000.0 - t0,
+                "remote_load": float(remote["t"]) / 1000.0 - t0,
+                "first_request": request_at - t0,
+                "pss": pss,
+                "processes": 1 + len(children),
+                "network_spawn": spawned.get("network", float("nan")) / 1000.0,
+                "web_spawn": spawned.get("web", float("nan")) / 1000.0,
+            }
+        finally:
+            stop(process, children)
+
+    def startup_and_memory(self):
+        programs = self.startup_programs()
+        names = list(programs)
+        samples = {name: [] for name in names}
+        for rep in range(self.args.startup_runs):
+            order = names[rep % len(names):] + names[:rep % len(names)]
+            for name in order:
+                samples[name].append(self.launch_to_remote(programs[name]))
+        probe = self.load_probe()
+
+        def med(name, key):
+            return median([s[key] for s in samples[name]])
+
+        ms = lambda x: "%.0f ms" % (x * 1000.0)
+        for key, label in (("start_load", "start -> start page load"),
+                           ("remote_load", "start -> remote page load")):
+            v, b, m = med("vorn", key), med("bare", key), med("minibrowser", key)
+            goal = "<= 0.80x MiniBrowser" if key == "start_load" else ""
+            verdict = ("met" if v / m <= 0.80 else "MISSED") if goal else ""
+            self.row("start-up", label, ms(v),
+                     "bare %s (%.2fx), MiniBrowser %s (%.2fx)" % (ms(b), v / b, ms(m), v / m),
+                     goal, verdict)
+        for key, label in (("network_spawn", "  network process started at"),
+                           ("web_spawn", "  web process started at"),
+                           ("first_request", "  first remote request at")):
+            v, b, m = med("vorn", key), med("bare", key), med("minibrowser", key)
+            self.row("start-up", label, ms(v), "bare %s, MiniBrowser %s" % (ms(b), ms(m)))
+        self.row("start-up", "  loading the GTK backend (dlopen)", "%.1f ms" % probe["vorn_load"],
+                 "WebKitGTK alone %.1f ms (%.2fx)" % (probe["webkit_load"],
+                                                     probe["vorn_load"] / probe["webkit_load"]))
+        self.row("start-up", "  gtk_init", "%.1f ms" % probe["vorn_gtk"],
+                 "after WebKitGTK alone %.1f ms" % probe["webkit_gtk"])
+
+        v, b, m = med("vorn", "pss"), med("bare", "pss"), med("minibrowser", "pss")
+        self.row("memory", "PSS, all processes, after hand-over", "%.1f MB" % v,
+                 "bare %.1f MB (%+.1f), MiniBrowser %.1f MB (%+.1f)" % (b, v - b, m, v - m),
+                 "<= MiniBrowser + 5 MB", "met" if v <= m + 5 else "MISSED")
+        counts = {n: int(median([s["processes"] for s in samples[n]])) for n in names}
+        self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, MiniBrowser %(minibrowser)d"
+                          % counts)
+        self.notes.append("start-up runs per program: %d (alternating order)" % self.args.startup_runs)
+
+    def load_probe(self):
+        probe = str(self.release / "bench/vorn_load_probe")
+        backend = str(self.release / "shell/app/libvorn_gtk.so")
+        runs = {"vorn": [], "webkit": []}
+        for _ in range(self.args.probe_runs):
+            for name, library in (("vorn", backend), ("webkit", "libwebkit2gtk-4.1.so.0")):
+                out = subprocess.run([probe, library], capture_output=True, text=True, check=True)
+                runs[name].append(json.loads(out.stdout))
+        return {
+            "vorn_load": median([r["load_ms"] for r in runs["vorn"]]),
+            "vorn_gtk": median([r["gtk_init_ms"] for r in runs["vorn"]]),
+            "webkit_load": median([r["load_ms"] for r in runs["webkit"]]),
+            "webkit_gtk": median([r["gtk_init_ms"] for r in runs["webkit"]]),
+        }
+
+    # -- bridge, events and deep links --------------------------------------------------------
+
+    def bridge_run(self, command, burst_trigger, deep_links):
+        BOARD.clear()
+        BOARD.next_url = APP_ORIGIN + "/bench-bridge.html"
+        BOARD.result_answer = str(self.args.burst)
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        children = []
+        try:
+            bridge, _ = BOARD.wait("result:bridge", 180)
+            children = descendants(process.pid)
+            if burst_trigger:
+                links = ["vorn://oauth/callback?burst=%d" % i for i in range(self.args.burst)]
+                launched = time.time()
+                subprocess.run([self.vorn_bench] + links, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            else:
+                launched = None
+            burst, _ = BOARD.wait("result:burst", 120)
+            forwarding = deep_links() if deep_links else None
+            children = descendants(process.pid) or children
+            return bridge, burst, launched, forwarding
+        finally:
+            stop(process, children)
+
+    def deep_link_rounds(self):
+        forwarders = {"vorn": self.vorn_release, "floor": str(self.release / "bench/vorn_forward_floor")}
+        results = {name: {"event": [], "wall": []} for name in forwarders}
+        seq = 0
+        for rep in range(self.args.deep_links):
+            for name in (("vorn", "floor") if rep % 2 == 0 else ("floor", "vorn")):
+                seq += 1
+                t0 = time.time()
+                subprocess.run([forwarders[name], "vorn://oauth/callback?seq=%d" % seq], check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                wall = time.time() - t0
+                mark, _ = BOARD.wait("deep-link", 30, lambda d, s=seq: d.get("seq") == str(s))
+                results[name]["wall"].append(wall)
+                results[name]["event"].append(float(mark["t"]) / 1000.0 - t0)
+        return results
+
+    def bridge(self):
+        runs = {"vorn": [], "floor": []}
+        forwarding = None
+        for rep in range(self.args.bridge_runs):
+            for name in (("vorn", "floor") if rep % 2 == 0 else ("floor", "vorn")):
+                if name == "vorn":
+                    want_links = forwarding is None
+                    result = self.bridge_run([self.vorn_bench], True,
+                                             self.deep_link_rounds if want_links else None)
+                    if want_links:
+                        forwarding = result[3]
+                else:
+                    result = self.bridge_run([self.bare, self.bridge_page, "--floor"], False, None)
+                runs[name].append(result)
+
+        def figures(name):
+            bridges = [r[0] for r in runs[name]]
+            per_call = [x for b in bridges for x in b["grouped"]]
+            singles = [x for b in bridges for x in b["single"]]
+            bursts = [r[1] for r in runs[name]]
+            rates = [(b["events"] - 1) / ((b["last"] - b["first"]) / 1000.0) for b in bursts
+                     if b["last"] > b["first"]]
+            return {
+                "resolution": median([b["resolution"] for b in bridges]),
+                "median_us": median(per_call) * 1000.0,
+                "p99_us": percentile(per_call, 0.99) * 1000.0,
+                "single_median_us": median(singles) * 1000.0,
+                "single_p99_us": percentile(singles, 0.99) * 1000.0,
+                "in_flight_ms": median([b["inFlight"] for b in bridges]),
+                "events_per_s": median(rates),
+            }
+
+        v, f = figures("vorn"), figures("floor")
+        self.row("bridge", "invoke('greet') sequential, median", "%.0f us" % v["median_us"],
+                 "bare handler %.0f us (%.2fx)" % (f["median_us"], v["median_us"] / f["median_us"]),
+                 "<= 150 us", "met" if v["median_us"] <= 150 else "MISSED")
+        self.row("bridge", "invoke('greet') sequential, p99", "%.0f us" % v["p99_us"],
+                 "bare handler %.0f us (%.2fx)" % (f["p99_us"], v["p99_us"] / f["p99_us"]))
+        self.row("bridge", "  single calls, median / p99 (timer %.3f ms)" % v["resolution"],
+                 "%.0f / %.0f us" % (v["single_median_us"], v["single_p99_us"]),
+                 "bare handler %.0f / %.0f us" % (f["single_median_us"], f["single_p99_us"]))
+        self.row("bridge", "10,000 calls in flight, total", "%.0f ms" % v["in_flight_ms"],
+                 "bare handler %.0f ms (%.2fx)" % (f["in_flight_ms"], v["in_flight_ms"] / f["in_flight_ms"]),
+                 "<= 500 ms", "met" if v["in_flight_ms"] <= 500 else "MISSED")
+        self.row("bridge", "oauth-callback emission (%d in one delivery)" % self.args.burst,
+                 "%.0f events/s" % v["events_per_s"],
+                 "bare emit %.0f events/s (%.2fx)" % (f["events_per_s"], v["events_per_s"] / f["events_per_s"]))
+        self.notes.append("bridge runs per program: %d; sequential median and p99 are per-call times "
+                          "of groups of 10 calls over 10,000 calls per run" % self.args.bridge_runs)
+
+        if forwarding:
+            vv, ff = forwarding["vorn"], forwarding["floor"]
+            ev, ef = median(vv["event"]), median(ff["event"])
+            wv, wf = median(vv["wall"]), median(ff["wall"])
+            self.row("deep link", "second start -> page event (median of %d)" % len(vv["event"]),
+                     "%.1f ms" % (ev * 1000), "GIO-only forwarder %.1f ms (%.2fx)" % (ef * 1000, ev / ef))
+            self.row("deep link", "second process wall time", "%.1f ms" % (wv * 1000),
+                     "GIO-only forwarder %.1f ms (%.2fx)" % (wf * 1000, wv / wf),
+                     "<= 30 ms", "met" if wv * 1000 <= 30 else "MISSED")
+
+    # -- asset serving and binary -------------------------------------------------------------
+
+    def asset_serving(self):
+        out = subprocess.run(
+            [str(self.release / "bench/vorn_asset_bench"), "--benchmark_format=json",
+             "--benchmark_repetitions=%d" % self.args.asset_repetitions,
+             "--benchmark_enable_random_interleaving=true",
+             "--benchmark_min_time=%s" % self.args.asset_min_time,
+             "--benchmark_report_aggregates_only=true"],
+            capture_output=True, text=True, check=True)
+        medians = {}
+        for entry in json.loads(out.stdout)["benchmarks"]:
+            if entry.get("aggregate_name") == "median":
+                medians[entry["run_name"]] = entry
+        worst = 0.0
+        for name in sorted(medians):
+            if not name.startswith("answer/"):
+                continue
+            key = name[len("answer"):]
+            answer, floor = medians[name], medians["brotli" + key]
+            ratio = answer["real_time"] / floor["real_time"]
+            worst = max(worst, ratio)
+            self.row("assets", key, "%.0f ns, %.0f MB/s" % (answer["real_time"], answer["bytes_per_second"] / 1e6),
+                     "brotli %.0f ns, %.0f MB/s (%.2fx)" % (floor["real_time"], floor["bytes_per_second"] / 1e6, ratio),
+                     "<= 1.20x", "met" if ratio <= 1.2 else "MISSED")
+        self.notes.append("asset serving: Google Benchmark, %d interleaved repetitions, medians; worst ratio %.2fx"
+                          % (self.args.asset_repetitions, worst))
+
+    def binary(self):
+        def stripped(path):
+            with tempfile.TemporaryDirectory() as scratch:
+                copy = os.path.join(scratch, "copy")
+                subprocess.run(["strip", "--strip-all", "-o", copy, path], check=True)
+                return os.path.getsize(copy)
+
+        exe = stripped(self.vorn_release)
+        backend = stripped(str(self.release / "shell/app/libvorn_gtk.so"))
+        totals = json.loads(subprocess.run([str(self.release / "bench/vorn_asset_totals")],
+                                           capture_output=True, text=True, check=True).stdout)
+        kib = lambda n: "%.1f KiB" % (n / 1024.0)
+        self.row("binary", "stripped executable (vorn)", kib(exe), "", "<= 1 MB", "met" if exe <= 1 << 20 else "MISSED")
+        self.row("binary", "stripped executable + GTK backend", kib(exe + backend), "backend %s" % kib(backend),
+                 "<= 1 MB", "met" if exe + backend <= 1 << 20 else "MISSED")
+        self.row("binary", "asset table (%d assets), compressed" % totals["assets"], kib(totals["compressed"]),
+                 "uncompressed %s (%.2fx)" % (kib(totals["uncompressed"]),
+                                              totals["compressed"] / totals["uncompressed"]))
+
+    def print_table(self):
+        headers = ("area", "figure", "Vorn (median)", "baseline(s) side by side, ratio", "goal", "")
+        widths = [max(len(str(r[i])) for r in self.rows + [headers]) for i in range(len(headers))]
+        line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+        print(line(headers))
+        print("  ".join("-" * w for w in widths))
+        for r in self.rows:
+            print(line(r))
+        for note in self.notes:
+            print("note: " + note)
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    os.environ["DISPLAY"] = ":" + number
+    return xvfb
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--release", required=True, help="release build folder")
+    parser.add_argument("--bench", required=True, help="release build with the benchmark pages")
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--only", default="binary,assets,startup,bridge")
+    parser.add_argument("--startup-runs", type=int, default=7)
+    parser.add_argument("--probe-runs", type=int, default=11)
+    parser.add_argument("--settle", type=float, default=1.0)
+    parser.add_argument("--bridge-runs", type=int, default=3)
+    parser.add_argument("--burst", type=int, default=2000)
+    parser.add_argument("--deep-links", type=int, default=50)
+    parser.add_argument("--asset-repetitions", type=int, default=5)
+    parser.add_argument("--asset-min-time", default="0.05")
+    args = parser.parse_args()
+
+    suite = Suite(args)
+    only = set(args.only.split(","))
+    started = time.time()
+    if "binary" in only:
+        suite.binary()
+    if "assets" in only:
+        suite.asset_serving()
+    xvfb = None
+    servers = []
+    try:
+        if only & {"startup", "bridge"}:
+            xvfb = start_display()
+            servers = start_servers(args.cert, args.key)
+        if "startup" in only:
+            suite.startup_and_memory()
+        if "bridge" in only:
+            suite.bridge()
+    finally:
+        for server in servers:
+            server.shutdown()
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
+    suite.notes.append("suite time %.0f s" % (time.time() - started))
+    suite.print_table()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,19 @@
+// Prints the embedded asset table's totals as JSON: entries, compressed and uncompressed bytes.
+#include <cstdio>
+
+#include "core/asset_table.hpp"
+#include "core/brotli_decompress.hpp"
+
+int main() {
+  std::size_t compressed = 0;
+  std::size_t uncompressed = 0;
+  std::size_t count = 0;
+  for (const vorn::EmbeddedAsset& asset : vorn::embedded_assets()) {
+    ++count;
+    compressed += asset.brotli.size();
+    if (auto plain = vorn::brotli_decompress(asset.brotli)) uncompressed += plain->size();
+  }
+  std::printf("{\"assets\": %zu, \"compressed\": %zu, \"uncompressed\": %zu}\n", count, compressed,
+              uncompressed);
+  return 0;
+}
