@@ -200,6 +200,22 @@ def pss_kib(pid):
     return 0
 
 
+def cpu_seconds(root):
+    """User and system CPU time of the UI process and of its web process, so far."""
+    def used(pid):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    times = {"ui": used(root), "web": 0.0}
+    for pid in descendants(root):
+        try:
+            if "WebProces" in proc_stat(pid)[0]:
+                times["web"] += used(pid)
+        except OSError:
+            pass
+    return times
+
+
 def stop(process, extra_pids=()):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -268,11 +284,13 @@ class Suite:
             children = descendants(process.pid)
             _, _, root_start = proc_stat(process.pid)
             spawned = {}
+            names = []
             for pid in children:
                 try:
                     name, _, started = proc_stat(pid)
                 except OSError:
                     continue
+                names.append(name)
                 key = "web" if "WebProces" in name else "network" if "NetworkPr" in name else None
                 if key and key not in spawned:
                     spawned[key] = (started - root_start) * 1000.0 / CLOCK_TICKS
@@ -283,6 +301,7 @@ class Suite:
                 "first_request": request_at - t0,
                 "pss": pss,
                 "processes": 1 + len(children),
+                "names": sorted(names),
                 "network_spawn": spawned.get("network", float("nan")) / 1000.0,
                 "web_spawn": spawned.get("web", float("nan")) / 1000.0,
             }
@@ -329,6 +348,8 @@ class Suite:
         counts = {n: int(median([s["processes"] for s in samples[n]])) for n in names}
         self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, MiniBrowser %(minibrowser)d"
                           % counts)
+        for name in names:
+            self.notes.append("%s children: %s" % (name, ", ".join(samples[name][0]["names"])))
         self.notes.append("start-up runs per program: %d (alternating order)" % self.args.startup_runs)
 
     def load_probe(self):
@@ -355,8 +376,11 @@ class Suite:
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children = []
         try:
+            cpu_before = cpu_seconds(process.pid)
             bridge, _ = BOARD.wait("result:bridge", 180)
             children = descendants(process.pid)
+            cpu_after = cpu_seconds(process.pid)
+            cpu = {k: cpu_after[k] - cpu_before.get(k, 0.0) for k in cpu_after}
             if burst_trigger:
                 links = ["vorn://oauth/callback?burst=%d" % i for i in range(self.args.burst)]
                 launched = time.time()
@@ -367,13 +391,14 @@ class Suite:
             burst, _ = BOARD.wait("result:burst", 120)
             forwarding = deep_links() if deep_links else None
             children = descendants(process.pid) or children
-            return bridge, burst, launched, forwarding
+            return bridge, burst, launched, forwarding, cpu
         finally:
             stop(process, children)
 
     def deep_link_rounds(self):
         forwarders = {"vorn": self.vorn_release, "floor": str(self.release / "bench/vorn_forward_floor")}
         results = {name: {"event": [], "wall": []} for name in forwarders}
+        results["spawn"] = {"wall": []}
         seq = 0
         for rep in range(self.args.deep_links):
             for name in (("vorn", "floor") if rep % 2 == 0 else ("floor", "vorn")):
@@ -385,6 +410,9 @@ class Suite:
                 mark, _ = BOARD.wait("deep-link", 30, lambda d, s=seq: d.get("seq") == str(s))
                 results[name]["wall"].append(wall)
                 results[name]["event"].append(float(mark["t"]) / 1000.0 - t0)
+            t0 = time.time()
+            subprocess.run(["/bin/true"], check=True)
+            results["spawn"]["wall"].append(time.time() - t0)
         return results
 
     def bridge(self):
@@ -409,33 +437,39 @@ class Suite:
             bursts = [r[1] for r in runs[name]]
             rates = [(b["events"] - 1) / ((b["last"] - b["first"]) / 1000.0) for b in bursts
                      if b["last"] > b["first"]]
+            cpu = [r[4] for r in runs[name]]
             return {
                 "resolution": median([b["resolution"] for b in bridges]),
                 "median_us": median(per_call) * 1000.0,
-                "p99_us": percentile(per_call, 0.99) * 1000.0,
-                "single_median_us": median(singles) * 1000.0,
                 "single_p99_us": percentile(singles, 0.99) * 1000.0,
+                "single_mean_us": statistics.fmean(singles) * 1000.0,
                 "in_flight_ms": median([b["inFlight"] for b in bridges]),
                 "events_per_s": median(rates),
+                "cpu_ui": median([c["ui"] for c in cpu]),
+                "cpu_web": median([c["web"] for c in cpu]),
             }
 
         v, f = figures("vorn"), figures("floor")
         self.row("bridge", "invoke('greet') sequential, median", "%.0f us" % v["median_us"],
                  "bare handler %.0f us (%.2fx)" % (f["median_us"], v["median_us"] / f["median_us"]),
                  "<= 150 us", "met" if v["median_us"] <= 150 else "MISSED")
-        self.row("bridge", "invoke('greet') sequential, p99", "%.0f us" % v["p99_us"],
-                 "bare handler %.0f us (%.2fx)" % (f["p99_us"], v["p99_us"] / f["p99_us"]))
-        self.row("bridge", "  single calls, median / p99 (timer %.3f ms)" % v["resolution"],
-                 "%.0f / %.0f us" % (v["single_median_us"], v["single_p99_us"]),
-                 "bare handler %.0f / %.0f us" % (f["single_median_us"], f["single_p99_us"]))
+        self.row("bridge", "invoke('greet') sequential, p99 (timer %.0f ms)" % v["resolution"],
+                 "%.0f us" % v["single_p99_us"],
+                 "bare handler %.0f us (%.2fx)" % (f["single_p99_us"], v["single_p99_us"] / f["single_p99_us"]))
+        self.row("bridge", "invoke('greet') sequential, mean of single calls", "%.0f us" % v["single_mean_us"],
+                 "bare handler %.0f us (%.2fx)" % (f["single_mean_us"], v["single_mean_us"] / f["single_mean_us"]))
         self.row("bridge", "10,000 calls in flight, total", "%.0f ms" % v["in_flight_ms"],
                  "bare handler %.0f ms (%.2fx)" % (f["in_flight_ms"], v["in_flight_ms"] / f["in_flight_ms"]),
                  "<= 500 ms", "met" if v["in_flight_ms"] <= 500 else "MISSED")
+        self.row("bridge", "  CPU over the bridge page: UI / web process",
+                 "%.2f / %.2f s" % (v["cpu_ui"], v["cpu_web"]),
+                 "bare handler %.2f / %.2f s" % (f["cpu_ui"], f["cpu_web"]))
         self.row("bridge", "oauth-callback emission (%d in one delivery)" % self.args.burst,
                  "%.0f events/s" % v["events_per_s"],
                  "bare emit %.0f events/s (%.2fx)" % (f["events_per_s"], v["events_per_s"] / f["events_per_s"]))
-        self.notes.append("bridge runs per program: %d; sequential median and p99 are per-call times "
-                          "of groups of 10 calls over 10,000 calls per run" % self.args.bridge_runs)
+        self.notes.append("bridge runs per program: %d, 10,000 calls per figure and run; the page's timer "
+                          "ticks in %.0f ms, so the median is the per-call time of groups of 100 calls, the "
+                          "p99 that of single calls" % (self.args.bridge_runs, v["resolution"]))
 
         if forwarding:
             vv, ff = forwarding["vorn"], forwarding["floor"]
@@ -446,6 +480,8 @@ class Suite:
             self.row("deep link", "second process wall time", "%.1f ms" % (wv * 1000),
                      "GIO-only forwarder %.1f ms (%.2fx)" % (wf * 1000, wv / wf),
                      "<= 30 ms", "met" if wv * 1000 <= 30 else "MISSED")
+            self.row("deep link", "  spawning /bin/true from the runner", "",
+                     "%.1f ms" % (median(forwarding["spawn"]["wall"]) * 1000))
 
     # -- asset serving and binary -------------------------------------------------------------
 
