@@ -80,7 +80,7 @@ def launch_app(webdriver_url, browser_name, desktop):
     """
     started = []
 
-    def launch(args=(), env=None):
+    def launch(args=("--automation",), env=None):
         while started:
             started.pop().close()
         started.append(App(webdriver_url, browser_name, desktop, args=args, env=env))
@@ -107,11 +107,16 @@ def session(app):
 
 @pytest.fixture
 def page_server():
-    """Starts plain HTTP servers with one page each, on loopback ports of their own."""
-    servers = []
+    """Starts servers with one page each, on loopback ports of their own.
 
-    def serve(html):
-        servers.append(PageServer(html))
+    `serve(html)` serves HTTP; `serve(html, tls=True)` serves HTTPS with the certificate of the
+    remote stand-in, which the test build trusts for 127.0.0.1.
+    """
+    servers = []
+    certs = Path(os.environ.get("VORN_E2E_CERTS", ""))
+
+    def serve(html, tls=False):
+        servers.append(PageServer(html, (certs / "cert.pem", certs / "key.pem") if tls else None))
         return servers[-1]
 
     yield serve

@@ -4,6 +4,7 @@ import http.server
 import os
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import threading
@@ -28,6 +29,19 @@ def wait_until(condition, timeout=30.0, interval=0.1, what="condition"):
             return value
         if time.monotonic() > deadline:
             raise TimeoutError(f"gave up waiting for {what} after {timeout} s")
+        time.sleep(interval)
+
+
+def poll(read, until, timeout=30.0, interval=0.1):
+    """Reads a value until `until(value)` holds or the deadline passes, and gives the last one.
+
+    For assertions on a state that settles: the caller asserts on what it gets back.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if until(value) or time.monotonic() > deadline:
+            return value
         time.sleep(interval)
 
 
@@ -73,13 +87,18 @@ class Desktop:
         self.browser_log = self.base / "browser.log"
         # No system application may answer for a URL scheme, so the system's data folders are
         # replaced by one that shows only what GTK cannot start without: the MIME database (for
-        # its own images), the settings schemas and the icon themes.
+        # its own images) and the icon themes. WebKit's sandboxed web process sees none of this
+        # folder, so the settings schemas are named by their real path.
         system_data = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
-        for name in ("mime", "glib-2.0", "icons"):
-            found = [Path(d, name) for d in system_data.split(":") if Path(d, name).is_dir()]
-            if found:
-                (dirs["data-dirs"] / name).symlink_to(found[0])
+        found = {}
+        for name in ("mime", "icons", "glib-2.0/schemas"):
+            found[name] = next((Path(d, name) for d in system_data.split(":") if Path(d, name).is_dir()), None)
+        for name in ("mime", "icons"):
+            if found[name]:
+                (dirs["data-dirs"] / name).symlink_to(found[name])
         self.env = dict(os.environ)
+        if found["glib-2.0/schemas"]:
+            self.env["GSETTINGS_SCHEMA_DIR"] = str(found["glib-2.0/schemas"])
         self.env.update(
             XDG_CONFIG_HOME=str(dirs["config"]),
             XDG_DATA_HOME=str(dirs["data"]),
@@ -116,12 +135,13 @@ class Desktop:
 class App:
     """The application started by WebKitWebDriver inside a `Desktop`, with its own output files.
 
+    `--automation` has the app wait for the driver to ask for its window.
     The driver starts whatever binary the capabilities name and passes its own environment on,
     so the app is started through a small wrapper that sets the desktop's environment, records
     the pid (to make sure the instance is gone before the next one starts) and keeps its output.
     """
 
-    def __init__(self, driver_url, browser_name, desktop, args=(), env=None):
+    def __init__(self, driver_url, browser_name, desktop, args=("--automation",), env=None):
         self.desktop = desktop
         self.stdout = desktop.base / "app-stdout.log"
         self.stderr = desktop.base / "app-stderr.log"
@@ -129,7 +149,7 @@ class App:
         wrapper = desktop.base / "start-app"
         exports = "".join(f"export {k}={_shell_quote(v)}\n"
                           for k, v in {**desktop.env, **(env or {})}.items()
-                          if k.startswith(("XDG_", "VORN_")))
+                          if k.startswith(("XDG_", "VORN_", "GSETTINGS_")))
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"
@@ -174,9 +194,12 @@ def _shell_quote(text):
 
 
 class PageServer:
-    """A plain HTTP server on a loopback port of its own, answering every GET with one page."""
+    """An HTTP server on a loopback port of its own, answering every GET with one page.
 
-    def __init__(self, html):
+    With `tls` = (cert, key) it serves HTTPS.
+    """
+
+    def __init__(self, html, tls=None):
         body = html.encode()
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -191,7 +214,14 @@ class PageServer:
                 pass
 
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self._server.server_address[1]}/"
+        scheme = "http"
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
+            scheme = "https"
+        self.origin = f"{scheme}://127.0.0.1:{self._server.server_address[1]}"
+        self.url = self.origin + "/"
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
 

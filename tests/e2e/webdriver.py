@@ -131,6 +131,9 @@ class Session:
         return self._post("window/rect", rect)
 
     def screenshot(self, path):
+        """Saves a PNG of the page once it has painted its current state."""
+        self.execute_async("const done = arguments[0];"
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
         png = base64.b64decode(self._get("screenshot"))
         with open(path, "wb") as file:
             file.write(png)
