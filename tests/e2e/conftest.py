@@ -76,7 +76,8 @@ def desktop(tmp_path, binary):
 def launch_app(webdriver_url, browser_name, desktop):
     """Starts the app in the test's desktop; every instance is gone again when the test ends.
 
-    Only one instance runs at a time: the app is unique on the session bus.
+    Only one instance runs at a time: the app is unique on the session bus. `env` adds
+    XDG_* and VORN_* variables for the app, e.g. {"VORN_FAKE_BROWSER_MODE": "allow"}.
     """
     started = []
 
