@@ -1,7 +1,10 @@
 // Answering the web view's requests for embedded assets, per asset, against plain Brotli
-// decompression of the same bytes: the floor that any answer has to pay.
+// decompression of the same bytes into a fresh buffer of the known size: the floor that any
+// answer has to pay.
 #include <benchmark/benchmark.h>
+#include <brotli/decode.h>
 
+#include <memory>
 #include <string>
 
 #include "core/app_origin.hpp"
@@ -23,8 +26,14 @@ void answer_request(benchmark::State& state, const vorn::AssetTable* table, std:
 void decompress_only(benchmark::State& state, const vorn::EmbeddedAsset* asset,
                      std::size_t output_size) {
   for (auto _ : state) {
-    auto body = vorn::brotli_decompress(asset->brotli);
-    benchmark::DoNotOptimize(body->data());
+    auto body = std::make_unique_for_overwrite<std::uint8_t[]>(output_size);
+    std::size_t size = output_size;
+    if (BrotliDecoderDecompress(asset->brotli.size(), asset->brotli.data(), &size, body.get()) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
+      state.SkipWithError("the asset does not decompress");
+      break;
+    }
+    benchmark::DoNotOptimize(body.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output_size));
 }

@@ -312,6 +312,8 @@ class Suite:
         programs = self.startup_programs()
         names = list(programs)
         samples = {name: [] for name in names}
+        for name in names:  # the first start of a session also starts the accessibility bus
+            self.launch_to_remote(programs[name])
         for rep in range(self.args.startup_runs):
             order = names[rep % len(names):] + names[:rep % len(names)]
             for name in order:
