@@ -1,10 +1,14 @@
 #include "core/bridge_message.hpp"
 
-
 namespace vorn {
 
 namespace {
 using json = nlohmann::json;
+
+// The reader itself keeps no recursion, but copying or printing a JSON value recurses once per
+// level, and a page can send arguments nested a hundred thousand levels deep. Messages are held to
+// a depth far beyond anything a page command takes.
+constexpr int kMaxNestingDepth = 128;
 
 const json* member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -35,7 +39,13 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const json& call) {
 }  // namespace
 
 std::variant<BridgeMessage, MalformedMessage> decode_bridge_message(std::string_view text) {
-  json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  bool too_deep = false;
+  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t, json&) {
+    too_deep = too_deep || depth > kMaxNestingDepth;
+    return !too_deep;  // once too deep, keep nothing more
+  };
+  json message = json::parse(text, limit_depth, /*allow_exceptions=*/false);
+  if (too_deep) return MalformedMessage{"message nested too deeply"};
   if (!message.is_object()) return MalformedMessage{"message is not a JSON object"};
   const json* origin = member(message, "origin");
   const json* call = member(message, "call");
