@@ -505,10 +505,10 @@ class Suite:
                 continue
             key = name[len("answer"):]
             answer, floor = medians[name], medians["brotli" + key]
-            ratio = answer["real_time"] / floor["real_time"]
+            ratio = answer["cpu_time"] / floor["cpu_time"]
             worst = max(worst, ratio)
-            self.row("assets", key, "%.0f ns, %.0f MB/s" % (answer["real_time"], answer["bytes_per_second"] / 1e6),
-                     "brotli %.0f ns, %.0f MB/s (%.2fx)" % (floor["real_time"], floor["bytes_per_second"] / 1e6, ratio),
+            self.row("assets", key, "%.0f ns, %.0f MB/s" % (answer["cpu_time"], answer["bytes_per_second"] / 1e6),
+                     "brotli %.0f ns, %.0f MB/s (%.2fx)" % (floor["cpu_time"], floor["bytes_per_second"] / 1e6, ratio),
                      "<= 1.20x", "met" if ratio <= 1.2 else "MISSED")
         self.notes.append("asset serving: Google Benchmark, %d interleaved repetitions, medians; worst ratio %.2fx"
                           % (self.args.asset_repetitions, worst))
@@ -569,8 +569,8 @@ def main():
     parser.add_argument("--bridge-runs", type=int, default=3)
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--deep-links", type=int, default=50)
-    parser.add_argument("--asset-repetitions", type=int, default=5)
-    parser.add_argument("--asset-min-time", default="0.05")
+    parser.add_argument("--asset-repetitions", type=int, default=20)
+    parser.add_argument("--asset-min-time", default="0.02")
     args = parser.parse_args()
 
     suite = Suite(args)
