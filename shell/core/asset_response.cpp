@@ -104,7 +104,8 @@ HttpResponse answer_asset_request(const AssetTable& table, std::string_view requ
         "asset not found: " + path};
   }
   std::string body =
-      found->name.ends_with(".html") ? repair_utf8(found->body) : std::move(found->body);
+      found->name.ends_with(".html") && !is_valid_utf8(found->body) ? repair_utf8(found->body)
+                                                                    : std::move(found->body);
   std::string content_type(content_type_for(path, body));
   return HttpResponse{200,
                       {{"Content-Type", std::move(content_type)},

@@ -7,6 +7,22 @@
 
 namespace vorn {
 
+bool is_valid_utf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t length = bytes.size();
+  std::size_t i = 0;
+  while (i < length) {
+    if (data[i] < 0x80) {  // ASCII needs no decoding
+      ++i;
+      continue;
+    }
+    UChar32 code_point = 0;
+    U8_NEXT(data, i, length, code_point);
+    if (code_point < 0) return false;
+  }
+  return true;
+}
+
 std::string repair_utf8(std::string_view bytes) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());

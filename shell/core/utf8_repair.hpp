@@ -10,4 +10,7 @@ namespace vorn {
 // Valid input, including NUL bytes, comes back unchanged.
 std::string repair_utf8(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8 (so repair_utf8 would return it unchanged).
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace vorn

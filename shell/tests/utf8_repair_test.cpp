@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -52,6 +53,20 @@ TEST(Utf8Repair, ReplacesEachMaximalSubpartOfAnIllFormedSequence) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(repair_utf8(c.input), c.expected) << testing::PrintToString(c.input);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(Utf8Validity, AgreesWithRepair) {
+  for (const std::string& text : std::vector<std::string>{
+           "", "plain", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "a\xC3", "\xED\xA0\x80",
+           "\xC0\xAF", "\xF4\x90\x80\x80", std::string("nul\0inside", 10)}) {
+    EXPECT_EQ(is_valid_utf8(text), repair_utf8(text) == text) << text;
   }
 }
 
