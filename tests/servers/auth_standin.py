@@ -29,7 +29,6 @@ import html
 import ipaddress
 import json
 import secrets
-import signal
 import socket
 import struct
 import sys
@@ -40,6 +39,8 @@ import zlib
 from datetime import datetime, timezone
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlencode, urlsplit, urlunsplit
+
+from serve_until_stopped import serve_until_stopped
 
 CORS_ALLOWED_HEADERS = (
     "apikey",
@@ -783,17 +784,7 @@ def main(argv=None):
     host = "[%s]" % args.host if ":" in args.host else args.host
     Handler.state = AuthState(args, "http://%s:%d" % (host, server.server_address[1]))
 
-    def stop(signum, frame):
-        threading.Thread(target=server.shutdown, daemon=True).start()
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    print("ready", flush=True)
-    try:
-        server.serve_forever(poll_interval=0.2)
-    finally:
-        server.server_close()
-    return 0
+    return serve_until_stopped(server)
 
 
 if __name__ == "__main__":

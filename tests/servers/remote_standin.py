@@ -13,13 +13,14 @@ Only "ready" is written to stdout.
 import argparse
 import ipaddress
 import json
-import signal
 import socket
 import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
+
+from serve_until_stopped import serve_until_stopped
 
 APP_ORIGIN = "vorn-app://localhost"
 GREET_NAME = "Remote Demo"
@@ -184,17 +185,7 @@ def main(argv=None):
         server_class = type("TlsServer6", (TlsServer,), {"address_family": socket.AF_INET6})
     server = server_class((args.host, args.port), Handler, context)
 
-    def stop(signum, frame):
-        threading.Thread(target=server.shutdown, daemon=True).start()
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    print("ready", flush=True)
-    try:
-        server.serve_forever(poll_interval=0.2)
-    finally:
-        server.server_close()
-    return 0
+    return serve_until_stopped(server)
 
 
 if __name__ == "__main__":
