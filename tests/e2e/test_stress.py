@@ -3,7 +3,6 @@ leave with calls outstanding, a default browser that never returns, bursts of se
 links that are huge or not text. Figures go to artifacts/stress-figures.txt; nothing here asserts
 on time."""
 
-import json
 import statistics
 import time
 from concurrent.futures import ThreadPoolExecutor
