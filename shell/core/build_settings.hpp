@@ -49,7 +49,9 @@ struct WindowSettings {
   bool link_preview = true;
 };
 
-struct BuildSettings {
+// The implicit move constructor is noexcept; clang-tidy looks into nlohmann::json's and reports a
+// throw that cannot happen there.
+struct BuildSettings {  // NOLINT(bugprone-exception-escape)
   std::string product_name;
   std::string version;
   std::string identifier;
