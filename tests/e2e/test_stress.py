@@ -95,6 +95,8 @@ def summary(times):
 def test_a_browser_that_never_returns_leaves_the_window_responsive(launch_app, desktop, artifacts):
     app = launch_app(env={"VORN_FAKE_BROWSER_MODE": "hang", "VORN_FAKE_BROWSER_HANG_SECONDS": "120"})
     session = app.session
+    # A script run before the start page has handed over would die with it.
+    page_loaded(session, REMOTE_URL)
     try:
         before = round_trips(session)
         opens = session.settle("""(async () => {
