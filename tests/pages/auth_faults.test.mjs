@@ -6,25 +6,10 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes, webcrypto } from 'node:crypto';
 import { build } from 'esbuild';
-import { captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
+import { MemoryStorage, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
 import { AuthStandin } from './auth_standin_process.mjs';
 
 const SESSION_KEY = 'sb-127-auth-token';
-
-class MemoryStorage {
-  constructor() {
-    this.map = new Map();
-  }
-  getItem(name) {
-    return this.map.has(name) ? this.map.get(name) : null;
-  }
-  setItem(name, value) {
-    this.map.set(name, String(value));
-  }
-  removeItem(name) {
-    this.map.delete(name);
-  }
-}
 
 // Opens a value of the sealed store: base64(iv || ciphertext), the entry's name as additional data.
 async function unseal(rawKey, name, stored) {

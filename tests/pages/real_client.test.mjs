@@ -6,22 +6,7 @@ import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
 import { build } from 'esbuild';
-import { captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
-
-class MemoryStorage {
-  constructor() {
-    this.map = new Map();
-  }
-  getItem(name) {
-    return this.map.has(name) ? this.map.get(name) : null;
-  }
-  setItem(name, value) {
-    this.map.set(name, String(value));
-  }
-  removeItem(name) {
-    this.map.delete(name);
-  }
-}
+import { MemoryStorage, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
 
 const AUTH_CODE = 'auth-code-' + randomBytes(8).toString('hex');
 const ACCESS_TOKEN = 'access-' + randomBytes(12).toString('hex');

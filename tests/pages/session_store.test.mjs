@@ -4,21 +4,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import { createSessionStore } from '../../webapp/session-store.js';
-
-class MemoryStorage {
-  constructor() {
-    this.map = new Map();
-  }
-  getItem(name) {
-    return this.map.has(name) ? this.map.get(name) : null;
-  }
-  setItem(name, value) {
-    this.map.set(name, String(value));
-  }
-  removeItem(name) {
-    this.map.delete(name);
-  }
-}
+import { MemoryStorage } from './support/harness.mjs';
 
 const newKey = () => randomBytes(32).toString('base64');
 const SESSION = JSON.stringify({ access_token: 'secret-access-token', refresh_token: 'secret-refresh', user: { email: 'ada@example.com' } });

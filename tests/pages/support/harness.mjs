@@ -141,3 +141,19 @@ export function fakePageAuth() {
   };
   return auth;
 }
+
+// Web Storage over a Map, for stores that must not touch localStorage.
+export class MemoryStorage {
+  constructor() {
+    this.map = new Map();
+  }
+  getItem(name) {
+    return this.map.has(name) ? this.map.get(name) : null;
+  }
+  setItem(name, value) {
+    this.map.set(name, String(value));
+  }
+  removeItem(name) {
+    this.map.delete(name);
+  }
+}
