@@ -5,8 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes, webcrypto } from 'node:crypto';
-import { build } from 'esbuild';
-import { MemoryStorage, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
+import { MemoryStorage, bundleRealClient, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
 import { AuthStandin } from './auth_standin_process.mjs';
 
 const SESSION_KEY = 'sb-127-auth-token';
@@ -27,15 +26,7 @@ let bundle;
 let standin;
 
 before(async () => {
-  const result = await build({
-    stdin: { contents: "export { createClient } from '@supabase/supabase-js';", resolveDir: process.cwd(), loader: 'js' },
-    bundle: true,
-    format: 'esm',
-    minify: true,
-    write: false,
-    logLevel: 'silent',
-  });
-  bundle = result.outputFiles[0].text;
+  bundle = await bundleRealClient();
   standin = await new AuthStandin({ args: ['--user-name', 'Ada', '--user-email', 'ada@example.com'] }).start();
   // Node 20 has no WebSocket; the realtime part of the client only needs the name.
   globalThis.WebSocket ??= class WebSocket {};

@@ -5,8 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
-import { build } from 'esbuild';
-import { MemoryStorage, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
+import { MemoryStorage, bundleRealClient, captureConsole, fakeBridge, flush, removeScratchFolders, scratchFolder } from './support/harness.mjs';
 
 const AUTH_CODE = 'auth-code-' + randomBytes(8).toString('hex');
 const ACCESS_TOKEN = 'access-' + randomBytes(12).toString('hex');
@@ -20,15 +19,7 @@ const requests = [];
 let receivedVerifier = null;
 
 before(async () => {
-  const result = await build({
-    stdin: { contents: "export { createClient } from '@supabase/supabase-js';", resolveDir: process.cwd(), loader: 'js' },
-    bundle: true,
-    format: 'esm',
-    minify: true,
-    write: false,
-    logLevel: 'silent',
-  });
-  bundle = result.outputFiles[0].text;
+  bundle = await bundleRealClient();
 
   server = createServer((req, res) => {
     let body = '';

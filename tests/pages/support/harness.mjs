@@ -157,3 +157,17 @@ export class MemoryStorage {
     this.map.delete(name);
   }
 }
+
+// The client library bundled as the build bundles it, as module text.
+export async function bundleRealClient() {
+  const { build } = await import('esbuild');
+  const result = await build({
+    stdin: { contents: "export { createClient } from '@supabase/supabase-js';", resolveDir: process.cwd(), loader: 'js' },
+    bundle: true,
+    format: 'esm',
+    minify: true,
+    write: false,
+    logLevel: 'silent',
+  });
+  return result.outputFiles[0].text;
+}
