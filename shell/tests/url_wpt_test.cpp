@@ -1,5 +1,7 @@
-// Runs the web-platform-tests URL parsing cases (read in place from the shared test data) through
-// the parser, one test per case, named by the case's index among the file's objects.
+// Runs the web-platform-tests URL cases in tests/data/wpt through the parser, one test per case,
+// named by the case's index among its file's objects: urltestdata.json (whole URLs) and
+// toascii.json (hosts, each as "https://{input}/x"). toascii.json is the newer of the two and
+// holds where they disagree.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,11 @@ struct WptCase {
 // Shows the case's input, not its bytes, when a case fails.
 void PrintTo(const WptCase& wpt_case, std::ostream* os) { *os << wpt_case.data.at("input").dump(); }
 
-std::vector<WptCase> LoadCases() {
-  std::ifstream file(VORN_SHARED_DATA_DIR "/wpt/urltestdata.json");
+constexpr const char* kUrlTestData = VORN_TEST_DATA_DIR "/wpt/urltestdata.json";
+constexpr const char* kToAsciiData = VORN_TEST_DATA_DIR "/wpt/toascii.json";
+
+std::vector<WptCase> LoadCases(const char* path) {
+  std::ifstream file(path);
   std::vector<WptCase> cases;
   if (!file) return cases;
   const nlohmann::json all = nlohmann::json::parse(file);
@@ -35,10 +42,27 @@ std::vector<WptCase> LoadCases() {
   return cases;
 }
 
+// urltestdata.json predates the rule of toascii.json that a label beginning with "xn--" must be
+// valid Punycode of a valid label; it still expects these hosts to parse. They are failures now:
+// "xn--" decodes to nothing, "xn--pokxncvks" to compatibility characters that the mapping step
+// would have replaced.
+bool HasSupersededLabel(const nlohmann::json& data) {
+  static const std::set<std::string> kInvalidAceLabels = {"xn--", "xn--pokxncvks"};
+  if (!data.contains("hostname")) return false;
+  std::istringstream labels(data.at("hostname").get<std::string>());
+  for (std::string label; std::getline(labels, label, '.');) {
+    if (kInvalidAceLabels.contains(label)) return true;
+  }
+  return false;
+}
+
 class UrlWptTest : public testing::TestWithParam<WptCase> {};
 
 TEST_P(UrlWptTest, MatchesExpectedRecord) {
-  const nlohmann::json& data = GetParam().data;
+  nlohmann::json data = GetParam().data;
+  if (HasSupersededLabel(data)) {
+    data = {{"input", data.at("input")}, {"base", data.at("base")}, {"failure", true}};
+  }
   const std::string input = data.at("input").get<std::string>();
   SCOPED_TRACE("input: " + nlohmann::json(input).dump() + " base: " + data.at("base").dump());
 
@@ -76,14 +100,36 @@ TEST_P(UrlWptTest, MatchesExpectedRecord) {
   EXPECT_EQ(reparsed->href(), url->href());
 }
 
-INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlWptTest, testing::ValuesIn(LoadCases()),
-                         [](const testing::TestParamInfo<WptCase>& info) {
-                           return "Case" + std::to_string(info.param.index);
-                         });
+std::string CaseName(const testing::TestParamInfo<WptCase>& info) {
+  return "Case" + std::to_string(info.param.index);
+}
 
-// Guards against the data file silently going missing, which would leave no cases above.
-TEST(UrlWptDataTest, DataFileHasCases) {
-  EXPECT_GT(LoadCases().size(), 500u) << "read from " VORN_SHARED_DATA_DIR "/wpt/urltestdata.json";
+INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlWptTest, testing::ValuesIn(LoadCases(kUrlTestData)),
+                         CaseName);
+
+class UrlToAsciiTest : public testing::TestWithParam<WptCase> {};
+
+TEST_P(UrlToAsciiTest, HostMatchesExpectedOutput) {
+  const nlohmann::json& data = GetParam().data;
+  const std::string input = "https://" + data.at("input").get<std::string>() + "/x";
+  SCOPED_TRACE("input: " + nlohmann::json(input).dump());
+  const std::optional<Url> url = parse(input);
+  if (data.at("output").is_null()) {
+    EXPECT_FALSE(url.has_value()) << "parsed as " << (url ? url->href() : "");
+    return;
+  }
+  ASSERT_TRUE(url.has_value()) << "expected host " << data.at("output").dump();
+  EXPECT_EQ(url->host(), data.at("output").get<std::string>());
+  EXPECT_EQ(url->pathname(), "/x");
+}
+
+INSTANTIATE_TEST_SUITE_P(ToAscii, UrlToAsciiTest, testing::ValuesIn(LoadCases(kToAsciiData)),
+                         CaseName);
+
+// Guards against a data file silently going missing, which would leave no cases above.
+TEST(UrlWptDataTest, DataFilesHaveCases) {
+  EXPECT_GT(LoadCases(kUrlTestData).size(), 500u) << "read from " << kUrlTestData;
+  EXPECT_GT(LoadCases(kToAsciiData).size(), 40u) << "read from " << kToAsciiData;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,29 +43,84 @@ bool IsAscii(std::string_view domain) {
   return true;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when a label begins with the ACE prefix "xn--" (in any case): such a label holds Punycode,
+// which must decode to a valid label.
+bool HasAceLabel(std::string_view domain) {
+  std::size_t start = 0;
+  while (start <= domain.size()) {
+    const std::size_t end = std::min(domain.find('.', start), domain.size());
+    const std::string_view label = domain.substr(start, end - start);
+    if (label.size() >= 4 && AsciiLower(label[0]) == 'x' && AsciiLower(label[1]) == 'n' &&
+        label[2] == '-' && label[3] == '-') {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 // ICU's time grows with the square of the number of labels, so a megabyte of short non-ASCII
 // labels would take seconds. Real domains are at most 253 bytes; anything past this bound is
 // refused instead.
 constexpr std::size_t kMaxUts46InputBytes = 64 * 1024;
 
-std::optional<std::string> Uts46ToAscii(std::string_view domain) {
+using Uts46Function = int32_t (*)(const UIDNA*, const char*, int32_t, char*, int32_t, UIDNAInfo*,
+                                  UErrorCode*);
+
+// Runs one of ICU's UTF-8 conversions, growing the output once if it does not fit. Gives the
+// output and ICU's error bits, or nothing when ICU itself fails.
+std::optional<std::string> RunUts46(Uts46Function function, std::string_view input,
+                                    uint32_t& errors) {
   const UIDNA* idna = Uts46Processor();
-  if (idna == nullptr || domain.size() > kMaxUts46InputBytes) return std::nullopt;
-  const auto length = static_cast<int32_t>(domain.size());
-  std::string out(domain.size() + 64, '\0');
+  if (idna == nullptr) return std::nullopt;
+  const auto length = static_cast<int32_t>(input.size());
+  std::string out(input.size() + 64, '\0');
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
   UErrorCode status = U_ZERO_ERROR;
-  int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, out.data(),
-                                           static_cast<int32_t>(out.size()), &info, &status);
+  int32_t written = function(idna, input.data(), length, out.data(),
+                             static_cast<int32_t>(out.size()), &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.assign(static_cast<std::size_t>(written), '\0');
     info = UIDNA_INFO_INITIALIZER;
     status = U_ZERO_ERROR;
-    written = uidna_nameToASCII_UTF8(idna, domain.data(), length, out.data(),
-                                     static_cast<int32_t>(out.size()), &info, &status);
+    written = function(idna, input.data(), length, out.data(), static_cast<int32_t>(out.size()),
+                       &info, &status);
   }
-  if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return std::nullopt;
+  if (U_FAILURE(status)) return std::nullopt;
   out.resize(static_cast<std::size_t>(written));
+  errors = info.errors;
+  return out;
+}
+
+// ICU applies the Bidi rule to every label of a domain that holds a right-to-left label, so the
+// left-to-right label "1" of "1.<Arabic>" fails rule 1. URL hosts apply it label by label: each
+// label of ICU's output is checked again on its own (an "xn--" label is decoded for that).
+bool EveryLabelPassesAlone(std::string_view ascii) {
+  std::size_t start = 0;
+  while (start <= ascii.size()) {
+    const std::size_t end = std::min(ascii.find('.', start), ascii.size());
+    const std::string_view label = ascii.substr(start, end - start);
+    if (!label.empty()) {
+      uint32_t errors = 0;
+      if (!RunUts46(uidna_labelToASCII_UTF8, label, errors) || (errors & ~kIgnoredErrors) != 0) {
+        return false;
+      }
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> Uts46ToAscii(std::string_view domain) {
+  if (domain.size() > kMaxUts46InputBytes) return std::nullopt;
+  uint32_t errors = 0;
+  std::optional<std::string> out = RunUts46(uidna_nameToASCII_UTF8, domain, errors);
+  if (!out) return std::nullopt;
+  errors &= ~kIgnoredErrors;
+  if (errors == UIDNA_ERROR_BIDI && EveryLabelPassesAlone(*out)) errors = 0;
+  if (errors != 0) return std::nullopt;
   return out;
 }
 
@@ -72,14 +128,13 @@ std::optional<std::string> Uts46ToAscii(std::string_view domain) {
 
 std::optional<std::string> DomainToAscii(std::string_view domain) {
   std::optional<std::string> result;
-  if (IsAscii(domain)) {
-    // An ASCII domain is only lower-cased. Its "xn--" labels stay as written even where they do
-    // not decode to a valid label ("xn--", "xn--pokxncvks"), as browsers keep them.
+  if (IsAscii(domain) && !HasAceLabel(domain)) {
+    // Plain ASCII labels are only lower-cased.
     result.emplace(domain);
-    for (char& c : *result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    for (char& c : *result) c = AsciiLower(c);
   } else {
+    // Non-ASCII labels are mapped and encoded; "xn--" labels are decoded and checked, so that
+    // invalid Punycode ("xn--", "xn--a") makes the host a failure.
     result = Uts46ToAscii(domain);
   }
   if (!result || result->empty()) return std::nullopt;
