@@ -246,7 +246,7 @@ def percentile(values, fraction):
 class Suite:
     def __init__(self, args):
         self.args = args
-        self.release = Path(args.release).resolve()
+        self.release = Path(args.build).resolve()
         self.bench = Path(args.bench).resolve()
         self.cert = str(Path(args.cert).resolve())
         self.vorn_release = str(self.release / "shell/app/vorn")
@@ -558,8 +558,8 @@ def start_display():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--release", required=True, help="release build folder")
-    parser.add_argument("--bench", required=True, help="release build with the benchmark pages")
+    parser.add_argument("--build", required=True, help="optimised build folder (preset bench)")
+    parser.add_argument("--bench", required=True, help="the same build with the benchmark pages")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--only", default="binary,assets,startup,bridge")

@@ -1,7 +1,7 @@
 # Build-time settings of the application: the remote web application's address and the
 # certificate that a loopback demo or test build may trust for it.
 
-set(VORN_REMOTE_URL "https://127.0.0.1:9443" CACHE STRING
+set(VORN_REMOTE_URL "" CACHE STRING
     "HTTPS root address of the remote web application (host and optional port, no path)")
 set(VORN_EXTRA_CA "" CACHE FILEPATH
     "PEM certificate trusted for the remote host; only accepted for a loopback host")
@@ -11,6 +11,11 @@ set(VORN_EXTRA_ASSETS "" CACHE PATH
     "A folder whose files join the embedded assets (test fixtures); empty for a release build")
 option(VORN_AUTOMATION "Let WebKit's WebDriver drive the application (test builds only)" OFF)
 
+if(VORN_REMOTE_URL STREQUAL "")
+  message(FATAL_ERROR
+    "VORN_REMOTE_URL is not set: give the remote web application's address, for instance "
+    "-DVORN_REMOTE_URL=https://app.example.com (the presets other than \"release\" set one)")
+endif()
 if(NOT VORN_REMOTE_URL MATCHES "^https://([A-Za-z0-9._~-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$")
   message(FATAL_ERROR
     "VORN_REMOTE_URL must be \"https://\" followed by a host and an optional port, "

@@ -1,0 +1,99 @@
+"""Configures a copy of the source tree with the `release` preset and settings that only a
+development or test build may have, and checks that configuring stops with the reason."""
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+# What configuring reads; the copy gets its own webapp/supabase-config.js per case.
+SOURCES = ["CMakeLists.txt", "CMakePresets.json", "cmake", "shell", "webapp", "packaging"]
+REMOTE = "-DVORN_REMOTE_URL=https://app.example.com"
+LOOPBACK_REMOTE = "-DVORN_REMOTE_URL=https://127.0.0.1:9443"
+REAL_CONFIG = """export const SUPABASE_CONFIG = {
+  url: 'https://abcdefghijklmnopqrst.supabase.co',
+  anonKey: 'eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.c2lnbmF0dXJl',
+};
+"""
+SANDBOX_CONFIG = REAL_CONFIG.replace("https://abcdefghijklmnopqrst.supabase.co", "http://127.0.0.1:9480")
+TEMPLATE_CONFIG = (ROOT / "webapp/supabase-config.example.js").read_text()
+PEM = "-----BEGIN CERTIFICATE-----\nMIIBdGVzdA==\n-----END CERTIFICATE-----\n"
+
+
+@pytest.fixture(scope="module")
+def source(tmp_path_factory):
+    copy = tmp_path_factory.mktemp("source")
+    for name in SOURCES:
+        if (ROOT / name).is_dir():
+            shutil.copytree(ROOT / name, copy / name, symlinks=True,
+                            ignore=shutil.ignore_patterns("supabase-config.js"))
+        else:
+            shutil.copy2(ROOT / name, copy / name)
+    (copy / "node_modules").symlink_to(ROOT / "node_modules", target_is_directory=True)
+    (copy / "extra").mkdir()
+    (copy / "extra" / "fixture.html").write_text("<p>fixture</p>\n")
+    (copy / "ca.pem").write_text(PEM)
+    (copy / "sandbox-config.js").write_text(SANDBOX_CONFIG)
+    return copy
+
+
+def configure(source, tmp_path, config, args):
+    target = source / "webapp" / "supabase-config.js"
+    if config is None:
+        target.unlink(missing_ok=True)
+    else:
+        target.write_text(config)
+    args = [a.replace("{source}", str(source)) for a in args]
+    return subprocess.run(
+        ["cmake", "--preset", "release", "-B", str(tmp_path / "build"), *args],
+        cwd=source, capture_output=True, text=True, check=False,
+        env={**os.environ, "CLICOLOR_FORCE": "0"},
+    )
+
+
+REFUSALS = [
+    # (case, supabase-config.js, cmake arguments, what the message must say)
+    ("no remote address", REAL_CONFIG, [], ["VORN_REMOTE_URL is not set"]),
+    ("extra certificate", REAL_CONFIG, [LOOPBACK_REMOTE, "-DVORN_EXTRA_CA={source}/ca.pem"],
+     ["VORN_EXTRA_CA: a release build trusts no extra certificate"]),
+    ("automation", REAL_CONFIG, [REMOTE, "-DVORN_AUTOMATION=ON"],
+     ["VORN_AUTOMATION: a release build cannot be driven by WebDriver"]),
+    ("extra assets", REAL_CONFIG, [REMOTE, "-DVORN_EXTRA_ASSETS={source}/extra"],
+     ["VORN_EXTRA_ASSETS: a release build embeds only the page folder"]),
+    ("sandbox configuration", REAL_CONFIG,
+     [REMOTE, "-DVORN_SUPABASE_CONFIG={source}/sandbox-config.js"],
+     ["VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js"]),
+    ("auth address over http", SANDBOX_CONFIG, [REMOTE],
+     ['the auth address "http://127.0.0.1:9480" is not https:']),
+    ("auth settings still the template", TEMPLATE_CONFIG, [REMOTE],
+     ["still holds the placeholders of supabase-config.example.js"]),
+    ("auth settings missing", None, [REMOTE], ["webapp/supabase-config.js is missing"]),
+    ("MinSizeRel is a release build too", REAL_CONFIG,
+     [REMOTE, "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DVORN_AUTOMATION=ON"],
+     ["This MinSizeRel build refuses", "VORN_AUTOMATION"]),
+    ("every reason at once", SANDBOX_CONFIG,
+     [LOOPBACK_REMOTE, "-DVORN_EXTRA_CA={source}/ca.pem", "-DVORN_AUTOMATION=ON",
+      "-DVORN_EXTRA_ASSETS={source}/extra"],
+     ["VORN_EXTRA_CA:", "VORN_AUTOMATION:", "VORN_EXTRA_ASSETS:", "is not https:"]),
+]
+
+
+@pytest.mark.parametrize("config, args, messages",
+                         [pytest.param(c, a, m, id=name) for name, c, a, m in REFUSALS])
+def test_release_configure_refuses(source, tmp_path, config, args, messages):
+    result = configure(source, tmp_path, config, args)
+    assert result.returncode != 0, result.stdout
+    for message in messages:
+        assert message in result.stderr, result.stderr
+    assert not (tmp_path / "build" / "build.ninja").exists()
+
+
+def test_release_configure_accepts_https_settings_of_its_own(source, tmp_path):
+    result = configure(source, tmp_path, REAL_CONFIG, [REMOTE])
+    assert result.returncode == 0, result.stderr
+    cache = (tmp_path / "build" / "CMakeCache.txt").read_text()
+    assert "CMAKE_BUILD_TYPE:STRING=Release" in cache
+    assert "VORN_REMOTE_URL:STRING=https://app.example.com" in cache
