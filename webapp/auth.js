@@ -42,6 +42,16 @@ let oauthResolve = null;
 let oauthReject = null;
 let isListening = false;
 
+// Shown by the sign-in pages when they are opened outside Vorn (say from the development
+// server in a browser), where there is no bridge to open the system browser or bring the
+// callback back.
+export const OUTSIDE_VORN_MESSAGE = 'Open this page in Vorn to sign in.';
+
+export function nativeBridgeAvailable() {
+  const bridge = globalThis.__NATIVE__;
+  return Boolean(bridge && typeof bridge.invoke === 'function');
+}
+
 function getInvoke() {
   const bridge = globalThis.__NATIVE__;
   if (bridge && typeof bridge.invoke === 'function') {

@@ -1,7 +1,9 @@
 // Login page: a Google sign-in button and, once signed in, a card with the user's details.
 // The page never leaves its address; sign-in runs in the system browser through auth.js.
 
-import { signInWithGoogle, getSession, signOut, onAuthStateChange } from './auth.js';
+import {
+  signInWithGoogle, getSession, signOut, onAuthStateChange, nativeBridgeAvailable, OUTSIDE_VORN_MESSAGE,
+} from './auth.js';
 
 const googleSignInBtn = document.getElementById('googleSignInBtn');
 const statusMessage = document.getElementById('statusMessage');
@@ -112,4 +114,9 @@ onAuthStateChange((event, session) => {
   }
 });
 
-checkSession();
+if (nativeBridgeAvailable()) {
+  checkSession();
+} else {
+  googleSignInBtn.disabled = true;
+  showStatus(OUTSIDE_VORN_MESSAGE, 'error');
+}

@@ -106,6 +106,8 @@ before(() => {
     'export const getSession = () => fake().getSession();',
     'export const signOut = () => fake().signOut();',
     'export const onAuthStateChange = (callback) => fake().onAuthStateChange(callback);',
+    'export const nativeBridgeAvailable = () => true;',
+    "export const OUTSIDE_VORN_MESSAGE = 'Open this page in Vorn to sign in.';",
   ].join('\n'));
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -171,7 +173,7 @@ describe('page markup', () => {
       assert.match(PAGE, new RegExp(`id="${id}"`), id);
     }
     assert.match(SCRIPT,
-      /import \{ signInWithGoogle, getSession, signOut, onAuthStateChange \} from '\.\/auth\.js';/);
+      /import \{\s*signInWithGoogle, getSession, signOut, onAuthStateChange,[^}]*\} from '\.\/auth\.js';/);
   });
 });
 

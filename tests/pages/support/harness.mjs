@@ -107,6 +107,8 @@ export const getSession = (...args) => auth().getSession(...args);
 export const signInWithGoogle = (...args) => auth().signInWithGoogle(...args);
 export const signOut = (...args) => auth().signOut(...args);
 export const onAuthStateChange = (...args) => auth().onAuthStateChange(...args);
+export const nativeBridgeAvailable = () => auth().insideVorn;
+export const OUTSIDE_VORN_MESSAGE = 'Open this page in Vorn to sign in.';
 `;
 
 export function fakePageAuth() {
@@ -116,6 +118,7 @@ export function fakePageAuth() {
     signIns: [],
     session: null,
     signOutError: null,
+    insideVorn: true,
     async getSession() {
       auth.order.push('getSession');
       return auth.session;
