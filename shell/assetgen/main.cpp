@@ -19,7 +19,7 @@
 #include "asset_sources.hpp"
 #include "brotli_compress.hpp"
 #include "command_line.hpp"
-#include "define_substitution.hpp"
+#include "core/define_substitution.hpp"
 #include "generated_source.hpp"
 
 namespace fs = std::filesystem;
@@ -70,7 +70,8 @@ int run(int argc, char** argv) {
   const Options options = parse_command_line(arguments);
   std::vector<CompressedAsset> assets;
   for (const auto& [key, path] : collect_asset_sources(options.roots)) {
-    assets.push_back({key, brotli_compress(substitute_defines(read_file(path), options.defines))});
+    assets.push_back(
+        {key, brotli_compress(vorn::substitute_defines(read_file(path), options.defines))});
   }
   write_if_changed(options.out, render_embedded_assets_source(assets));
   return 0;

@@ -1,8 +1,8 @@
-#include "define_substitution.hpp"
+#include "core/define_substitution.hpp"
 
 #include <algorithm>
 
-namespace vorn::assetgen {
+namespace vorn {
 namespace {
 
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -45,4 +45,4 @@ std::string substitute_defines(std::string_view text, const Defines& defines) {
   return result;
 }
 
-}  // namespace vorn::assetgen
+}  // namespace vorn

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace vorn::assetgen {
+namespace vorn {
 
-// Build-time values by name; a name is a letter or "_" followed by letters, digits and "_".
+// Build-time values by name, written into the page assets in place of their "@NAME@"
+// placeholders; a name is a letter or "_" followed by letters, digits and "_".
 using Defines = std::map<std::string, std::string, std::less<>>;
 
 bool is_define_name(std::string_view name);
@@ -15,4 +16,4 @@ bool is_define_name(std::string_view name);
 // right: a value is never scanned again, and "@" that does not open a known name stays as is.
 std::string substitute_defines(std::string_view text, const Defines& defines);
 
-}  // namespace vorn::assetgen
+}  // namespace vorn
