@@ -1,6 +1,7 @@
 #include "core/asset_response.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "core/brotli_decompress.hpp"
@@ -75,28 +76,25 @@ struct FoundAsset {
   std::string body;
 };
 
-std::optional<FoundAsset> find_asset(const AssetTable& table, const std::string& path) {
+// The body of the asset under a key, or nothing when there is no usable one (missing, or a
+// value that does not decompress), so that the next name gets its turn.
+using AssetLookup = std::function<std::optional<std::string>(const std::string& key)>;
+
+std::optional<FoundAsset> find_asset(const AssetLookup& lookup, const std::string& path) {
   const std::array<std::string, 4> names = {path, path + ".html", path + "/index.html",
                                             std::string(kStartPage)};
   for (const std::string& name : names) {
-    const auto compressed = table.find("/" + name);
-    if (!compressed) {
-      continue;
-    }
-    // A damaged value counts as missing, so that the next name gets its turn.
-    if (auto body = brotli_decompress(*compressed)) {
+    if (auto body = lookup("/" + name)) {
       return FoundAsset{name, std::move(*body)};
     }
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-HttpResponse answer_asset_request(const AssetTable& table, std::string_view request_url,
-                                  std::string_view origin) {
+HttpResponse answer(const AssetLookup& lookup, std::string_view request_url,
+                    std::string_view origin) {
   const std::string path = asset_path_of(path_of(request_url, origin));
-  auto found = find_asset(table, path);
+  auto found = find_asset(lookup, path);
   if (!found) {
     return HttpResponse{
         500,
@@ -111,6 +109,24 @@ HttpResponse answer_asset_request(const AssetTable& table, std::string_view requ
                       {{"Content-Type", std::move(content_type)},
                        {"Access-Control-Allow-Origin", std::string(origin)}},
                       std::move(body)};
+}
+
+}  // namespace
+
+HttpResponse answer_asset_request(const AssetTable& table, std::string_view request_url,
+                                  std::string_view origin) {
+  return answer(
+      [&table](const std::string& key) -> std::optional<std::string> {
+        const auto compressed = table.find(key);
+        return compressed ? brotli_decompress(*compressed) : std::nullopt;
+      },
+      request_url, origin);
+}
+
+HttpResponse answer_asset_request(const AssetFolders& folders, std::string_view request_url,
+                                  std::string_view origin) {
+  return answer([&folders](const std::string& key) { return read_asset_file(folders, key); },
+                request_url, origin);
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/asset_folders.hpp"
 #include "core/asset_table.hpp"
 
 namespace vorn {
@@ -23,6 +24,11 @@ struct HttpResponse {
 // The lookup is an exact key match in the in-memory table: a decoded path that holds "/../", a
 // NUL byte or anything else opens no file, it merely names no asset.
 HttpResponse answer_asset_request(const AssetTable& table, std::string_view request_url,
+                                  std::string_view origin);
+
+// The same answer, by the same rules, from page folders on disk (live pages): each call reads
+// the files afresh, so an edited page shows on its next load.
+HttpResponse answer_asset_request(const AssetFolders& folders, std::string_view request_url,
                                   std::string_view origin);
 
 }  // namespace vorn

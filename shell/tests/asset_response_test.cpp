@@ -2,10 +2,14 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,25 +28,80 @@ std::vector<std::uint8_t> compress(std::string_view text) {
   return out;
 }
 
-// A small page folder: owns the compressed bytes and the sorted entries that the table views.
+// The two places that assets are answered from: the embedded table, and page folders on disk
+// (live pages). Both must give the same answers for the same page folder.
+enum class Source { kTable, kFolders };
+
+std::string source_name(const testing::TestParamInfo<Source>& info) {
+  return info.param == Source::kTable ? "Table" : "Folders";
+}
+
+// A small page folder, as a table over compressed bytes or as a folder on disk. A damaged asset
+// is a value that does not decompress in the table and a folder in place of the file on disk:
+// neither can be served, and the next candidate name gets its turn.
 class FixtureAssets {
  public:
-  FixtureAssets& add(std::string key, std::string_view body) {
-    return add_raw(std::move(key), compress(body));
+  FixtureAssets() = default;
+  FixtureAssets(const FixtureAssets&) = delete;
+  FixtureAssets& operator=(const FixtureAssets&) = delete;
+  ~FixtureAssets() {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
-  FixtureAssets& add_raw(std::string key, std::vector<std::uint8_t> bytes) {
-    values_[std::move(key)] = std::move(bytes);
+
+  FixtureAssets& add(std::string key, std::string_view body) {
+    values_[std::move(key)] = std::string(body);
+    written_ = false;
+    return *this;
+  }
+  FixtureAssets& add_damaged(std::string key) {
+    values_[std::move(key)] = std::nullopt;
+    written_ = false;
     return *this;
   }
   AssetTable table() {
+    compressed_.clear();
     entries_.clear();
-    for (const auto& [key, bytes] : values_) entries_.push_back({key, bytes});
+    for (const auto& [key, value] : values_) {
+      compressed_[key] = value ? compress(*value) : damaged();
+    }
+    for (const auto& [key, bytes] : compressed_) entries_.push_back({key, bytes});
     return AssetTable(entries_);
+  }
+  AssetFolders folders() {
+    if (folder_.empty()) {
+      folder_ = std::filesystem::path(testing::TempDir()) /
+                ("vorn-assets-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    }
+    if (!written_) {
+      std::filesystem::remove_all(folder_);
+      std::filesystem::create_directories(folder_);
+      for (const auto& [key, value] : values_) {
+        const std::filesystem::path path = folder_ / key.substr(1);
+        std::filesystem::create_directories(path.parent_path());
+        if (value) {
+          std::ofstream(path, std::ios::binary) << *value;
+        } else {
+          std::filesystem::create_directory(path);
+        }
+      }
+      written_ = true;
+    }
+    return AssetFolders{{folder_}, {}};
+  }
+  HttpResponse answer(Source source, std::string_view url) {
+    return source == Source::kTable ? answer_asset_request(table(), url, kOrigin)
+                                    : answer_asset_request(folders(), url, kOrigin);
   }
 
  private:
-  std::map<std::string, std::vector<std::uint8_t>> values_;
+  static std::vector<std::uint8_t> damaged() { return {0x1b, 0xff, 0x00, 0x42}; }
+
+  std::map<std::string, std::optional<std::string>> values_;
+  std::map<std::string, std::vector<std::uint8_t>> compressed_;
   std::vector<EmbeddedAsset> entries_;
+  std::filesystem::path folder_;
+  bool written_ = false;
+  static inline int count_ = 0;
 };
 
 constexpr std::string_view kIndex = "<!DOCTYPE html>\n<title>start</title>";
@@ -56,10 +115,8 @@ constexpr std::string_view kServe = "#!/usr/bin/env python3\nprint('serve')\n";
 constexpr std::string_view kReadme = "# Examples\n\nRead me.\n";
 constexpr std::string_view kIgnore = "supabase-config.js\n";
 constexpr std::string_view kPlainPage = "words without markup\n";
-constexpr std::vector<std::uint8_t> damaged() { return {0x1b, 0xff, 0x00, 0x42}; }
 
-FixtureAssets page_folder() {
-  FixtureAssets assets;
+void fill_page_folder(FixtureAssets& assets) {
   assets.add("/index.html", kIndex)
       .add("/login.html", kLogin)
       .add("/examples/external-url.html", kExternal)
@@ -69,10 +126,9 @@ FixtureAssets page_folder() {
       .add("/serve.py", kServe)
       .add("/.gitignore.auth", kIgnore)
       .add("/guide/index.html", kGuide)
-      .add_raw("/docs", damaged())  // damaged: the next candidate name is tried
+      .add_damaged("/docs")  // the next candidate name is tried
       .add("/docs.html", kDocs)
       .add("/page.js.html", kPlainPage);
-  return assets;
 }
 
 std::string header(const HttpResponse& response, std::string_view name) {
@@ -81,9 +137,13 @@ std::string header(const HttpResponse& response, std::string_view name) {
   return it == response.headers.end() ? "(none)" : it->second;
 }
 
-TEST(AssetResponse, FindsAssetsByTheirAddress) {
-  FixtureAssets assets = page_folder();
-  const AssetTable table = assets.table();
+class AssetResponse : public testing::TestWithParam<Source> {};
+INSTANTIATE_TEST_SUITE_P(BothSources, AssetResponse,
+                         testing::Values(Source::kTable, Source::kFolders), source_name);
+
+TEST_P(AssetResponse, FindsAssetsByTheirAddress) {
+  FixtureAssets assets;
+  fill_page_folder(assets);
   struct Case {
     std::string url;
     std::string_view body;
@@ -139,7 +199,7 @@ TEST(AssetResponse, FindsAssetsByTheirAddress) {
       {"", kIndex, "text/html"},
   };
   for (const Case& c : cases) {
-    const HttpResponse response = answer_asset_request(table, c.url, kOrigin);
+    const HttpResponse response = assets.answer(GetParam(), c.url);
     EXPECT_EQ(response.status, 200) << c.url;
     EXPECT_EQ(response.body, c.body) << c.url;
     EXPECT_EQ(header(response, "Content-Type"), c.content_type) << c.url;
@@ -148,10 +208,10 @@ TEST(AssetResponse, FindsAssetsByTheirAddress) {
   }
 }
 
-TEST(AssetResponse, RepairsUtf8OnlyInHtmlAssets) {
-  FixtureAssets assets = page_folder();
+TEST_P(AssetResponse, RepairsUtf8OnlyInHtmlAssets) {
+  FixtureAssets assets;
+  fill_page_folder(assets);
   assets.add("/bad.html", "<p>caf\xE9</p>").add("/bad.js", "s='caf\xE9';");
-  const AssetTable table = assets.table();
   struct Case {
     std::string_view url;
     std::string_view body;
@@ -162,13 +222,14 @@ TEST(AssetResponse, RepairsUtf8OnlyInHtmlAssets) {
       {"vorn-app://localhost/bad.js", "s='caf\xE9';"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(answer_asset_request(table, c.url, kOrigin).body, c.body) << c.url;
+    EXPECT_EQ(assets.answer(GetParam(), c.url).body, c.body) << c.url;
   }
 }
 
-TEST(AssetResponse, MissingOrDamagedStartPageGives500) {
-  FixtureAssets damaged_start = page_folder();
-  damaged_start.add_raw("/index.html", damaged());
+TEST_P(AssetResponse, MissingOrDamagedStartPageGives500) {
+  FixtureAssets damaged_start;
+  fill_page_folder(damaged_start);
+  damaged_start.add_damaged("/index.html");
   FixtureAssets no_assets;
   struct Case {
     FixtureAssets* assets;
@@ -184,20 +245,19 @@ TEST(AssetResponse, MissingOrDamagedStartPageGives500) {
       {&no_assets, "vorn-app://localhost/login", "asset not found: login"},
   };
   for (const Case& c : cases) {
-    const HttpResponse response = answer_asset_request(c.assets->table(), c.url, kOrigin);
+    const HttpResponse response = c.assets->answer(GetParam(), c.url);
     EXPECT_EQ(response.status, 500) << c.url;
     EXPECT_EQ(response.body, c.body) << c.url;
     EXPECT_EQ(header(response, "Content-Type"), "text/plain") << c.url;
     EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), kOrigin) << c.url;
   }
   // Other assets are still served while the start page is damaged.
-  EXPECT_EQ(answer_asset_request(damaged_start.table(), "vorn-app://localhost/login", kOrigin).body,
-            kLogin);
+  EXPECT_EQ(damaged_start.answer(GetParam(), "vorn-app://localhost/login").body, kLogin);
 }
 
-TEST(AssetResponse, SurvivesHugeAndOddAddresses) {
-  FixtureAssets assets = page_folder();
-  const AssetTable table = assets.table();
+TEST_P(AssetResponse, SurvivesHugeAndOddAddresses) {
+  FixtureAssets assets;
+  fill_page_folder(assets);
   const std::string odd_urls[] = {
       std::string(kOrigin) + std::string(1 << 20, '/'),
       std::string(kOrigin) + "/" + std::string(1 << 20, '%'),
@@ -207,7 +267,7 @@ TEST(AssetResponse, SurvivesHugeAndOddAddresses) {
       std::string(1 << 20, '?'),
   };
   for (const std::string& url : odd_urls) {
-    const HttpResponse response = answer_asset_request(table, url, kOrigin);
+    const HttpResponse response = assets.answer(GetParam(), url);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, kIndex);
   }
