@@ -4,7 +4,8 @@
 
 namespace vorn {
 
-// The build's own settings: embedded assets, icon, remote address, trusted certificate.
+// The build's own settings: embedded assets, icon, remote address, trusted certificate, and the
+// page folders of a build with live pages.
 CompiledInputs compiled_inputs();
 
 }  // namespace vorn

@@ -46,6 +46,11 @@ AppContext build_context() {
   if (inputs.automation && std::getenv("VORN_TEST_CONTEXT_PANIC") != nullptr) {
     throw std::runtime_error("context build stopped on request of the test environment");
   }
+  // The end-to-end tests edit pages in a copy of the page folder, never in the sources.
+  const char* test_page_folder = std::getenv("VORN_TEST_PAGE_FOLDER");
+  if (inputs.automation && inputs.live_pages && test_page_folder != nullptr) {
+    inputs.live_pages->roots.front() = test_page_folder;
+  }
   return build_app_context(inputs);
 }
 

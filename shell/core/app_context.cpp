@@ -20,7 +20,8 @@ AppContext build_app_context(const CompiledInputs& inputs) {
                     make_product_info(),   AssetTable(inputs.assets),
                     inputs.default_icon_rgba, std::move(scripts),
                     std::move(access),     inputs.remote_url,
-                    inputs.extra_ca_pem,   inputs.automation};
+                    inputs.extra_ca_pem,   inputs.automation,
+                    inputs.live_pages};
 }
 
 }  // namespace vorn

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/asset_folders.hpp"
 #include "core/asset_table.hpp"
 #include "core/build_settings.hpp"
 
@@ -33,6 +35,8 @@ struct AppContext {
   std::string remote_url;      // the remote web application's root address
   std::string extra_ca_pem;    // certificate trusted for the remote host (loopback builds only)
   bool automation = false;     // test builds driven by WebDriver
+  // Development builds: the pages are answered from these folders instead of `assets`.
+  std::optional<AssetFolders> live_pages;
 };
 
 // Everything that is fixed when the executable is built, assembled into a context.
@@ -42,6 +46,7 @@ struct CompiledInputs {
   std::string remote_url;
   std::string extra_ca_pem;
   bool automation = false;
+  std::optional<AssetFolders> live_pages;
 };
 
 AppContext build_app_context(const CompiledInputs& inputs);

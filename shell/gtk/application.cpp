@@ -1,7 +1,10 @@
 #include "application.hpp"
 
+#include <cstdio>
+
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
+#include "core/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
@@ -33,9 +36,11 @@ Application::Application(GApplication* app, AppContext& context)
   });
   set_default_window_icon(context_.default_icon_rgba);
   web_context_ = make_web_context();
+  if (context_.live_pages) watch_live_pages();
 }
 
 Application::~Application() {
+  live_page_monitor_.reset();
   main_.reset();
   bridge_.reset();
   if (web_context_ != nullptr) g_object_unref(web_context_);
@@ -50,7 +55,7 @@ WebKitWebContext* Application::make_web_context() {
       "base-cache-directory", app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
 
-  register_app_scheme(web_context, context_.assets);
+  register_app_scheme(web_context, context_);
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
@@ -99,6 +104,22 @@ WebKitWebView* Application::make_web_view(bool automation) {
                    }),
                    nullptr);
   return view;
+}
+
+void Application::watch_live_pages() {
+  std::fprintf(stderr,
+               "Live pages: serving the pages from %s; the window reloads when they change\n",
+               context_.live_pages->roots.front().c_str());
+  live_page_monitor_ = std::make_unique<PageFolderMonitor>(context_.live_pages->roots,
+                                                           [this] { reload_app_page(); });
+}
+
+// Only a page of the application origin came from the folders; a remote page is left alone.
+void Application::reload_app_page() {
+  if (!main_) return;
+  const gchar* address = webkit_web_view_get_uri(main_->view());
+  if (address == nullptr || origin_of(address) != kAppOrigin) return;
+  webkit_web_view_reload_bypass_cache(main_->view());
 }
 
 void Application::open_in_browser(std::string address) {

@@ -10,6 +10,7 @@
 #include "gio_url_opener.hpp"
 #include "main_window.hpp"
 #include "page_bridge.hpp"
+#include "page_folder_monitor.hpp"
 #include "session_key_store.hpp"
 #include "webkit_compat.hpp"
 
@@ -40,6 +41,8 @@ class Application final : private SetupHost {
   void deliver_links(const std::vector<std::string>& links);
   void run_on_ui_thread(std::function<void()> task);
   void open_in_browser(std::string address);
+  void watch_live_pages();
+  void reload_app_page();
 
   GApplication* app_;
   AppContext& context_;
@@ -49,6 +52,7 @@ class Application final : private SetupHost {
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;
   bool started_ = false;
   bool driven_by_automation_ = false;

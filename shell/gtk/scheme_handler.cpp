@@ -12,9 +12,10 @@ namespace {
 const char* reason_phrase(int status) { return status == 200 ? "OK" : "Internal Server Error"; }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const AssetTable*>(data);
-  HttpResponse response =
-      answer_asset_request(assets, webkit_uri_scheme_request_get_uri(request), kAppOrigin);
+  const auto& app = *static_cast<const AppContext*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  HttpResponse response = app.live_pages ? answer_asset_request(*app.live_pages, uri, kAppOrigin)
+                                         : answer_asset_request(app.assets, uri, kAppOrigin);
 
   auto* body = new std::string(std::move(response.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
@@ -40,10 +41,10 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const AssetTable& assets) {
+void register_app_scheme(WebKitWebContext* context, const AppContext& app) {
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer,
-                                         const_cast<AssetTable*>(&assets), nullptr);
+                                         const_cast<AppContext*>(&app), nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(context), scheme.c_str());
 }
