@@ -30,6 +30,11 @@ if(NOT VORN_SUPABASE_CONFIG STREQUAL "")
        "VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js, not a sandbox "
        "or test configuration; leave it empty")
 endif()
+if(VORN_LIVE_PAGES)
+  list(APPEND _vorn_refusals
+       "VORN_LIVE_PAGES: a release build serves the pages it embeds, not the page folder on disk; "
+       "set it OFF")
+endif()
 
 # The authentication settings that the build embeds: the page folder's own.
 set(_vorn_auth_config "${PROJECT_SOURCE_DIR}/webapp/supabase-config.js")

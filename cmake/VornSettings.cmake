@@ -41,13 +41,6 @@ else()
 endif()
 
 option(VORN_LIVE_PAGES
-       "Answer the application origin from the page folder on disk and reload the window when a page changes (development builds only)"
+       "Serve the pages from the page folder on disk and reload the window when they change (development builds only)"
        OFF)
 
-# Settings that only a development or test build may have: a release must serve what it embeds.
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VORN_LIVE_PAGES)
-  message(FATAL_ERROR
-    "VORN_LIVE_PAGES serves the pages from the source folder at run time and is for development "
-    "builds only; a Release build refuses it. Configure with -DVORN_LIVE_PAGES=OFF or use the "
-    "dev preset.")
-endif()

@@ -66,6 +66,8 @@ REFUSALS = [
     ("sandbox configuration", REAL_CONFIG,
      [REMOTE, "-DVORN_SUPABASE_CONFIG={source}/sandbox-config.js"],
      ["VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js"]),
+    ("live pages", REAL_CONFIG, [REMOTE, "-DVORN_LIVE_PAGES=ON"],
+     ["VORN_LIVE_PAGES: a release build serves the pages it embeds"]),
     ("auth address over http", SANDBOX_CONFIG, [REMOTE],
      ['the auth address "http://127.0.0.1:9480" is not https:']),
     ("auth settings still the template", TEMPLATE_CONFIG, [REMOTE],
