@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +14,18 @@
 #include "backend_loader.hpp"
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
+#include "instance_lock.hpp"
+#include "running_instance.hpp"
+#include "session_bus_keeper.hpp"
 
 namespace vorn {
 
 namespace {
 
 constexpr const char* kApplicationId = "com.vorn.app";
+// How long a start waits for a running instance that lost its session bus to take its name back
+// from a new one.
+constexpr std::chrono::milliseconds kRunningInstancePatience{5000};
 
 // The process's own arguments, byte for byte, as the kernel holds them.
 std::vector<std::string> process_arguments() {
@@ -70,9 +77,9 @@ GApplication* register_application(bool automation) {
   GApplication* app = new_application(G_APPLICATION_HANDLES_COMMAND_LINE, automation);
   if (g_application_register(app, nullptr, nullptr)) return app;
   g_object_unref(app);
-  app = new_application(static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                       G_APPLICATION_NON_UNIQUE),
-                        automation);
+  app = new_application(
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE),
+      automation);
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
     fatal(std::string("running the application failed: ") + error->message);
@@ -91,17 +98,33 @@ void run() {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
 
+  // One instance per user: a start that finds another one running but cannot reach it must not
+  // open a second window over the first.
+  InstanceLock lock(instance_lock_path(kApplicationId));
+  if (wait_for_running_instance(lock, kApplicationId, kRunningInstancePatience) ==
+      InstanceSearch::unreachable) {
+    fatal(unreachable_instance_message(arguments));
+  }
+
   GApplication* app = register_application(context.automation);
   if (g_application_get_is_remote(app)) {
     // Hands the whole command line, byte for byte, to the running instance and exits.
     const int status = g_application_run(app, argc, argv.data());
     std::exit(status);
   }
+  if (lock.try_acquire() == InstanceLock::State::held_elsewhere) {
+    // The running instance lost the bus name between our look and our registration.
+    fatal(unreachable_instance_message(arguments));
+  }
 
   std::string error;
   BackendMain backend_main = load_backend(error);
   if (backend_main == nullptr) fatal("running the application failed: " + error);
-  const int status = backend_main(app, &context, argc, argv.data());
+  int status = 0;
+  {
+    SessionBusKeeper bus_keeper(app);
+    status = backend_main(app, &context, argc, argv.data());
+  }
   std::exit(status);
 }
 

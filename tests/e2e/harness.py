@@ -149,7 +149,7 @@ class App:
         wrapper = desktop.base / "start-app"
         exports = "".join(f"export {k}={_shell_quote(v)}\n"
                           for k, v in {**desktop.env, **(env or {})}.items()
-                          if k.startswith(("XDG_", "VORN_", "GSETTINGS_")))
+                          if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_")))
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"
@@ -196,17 +196,23 @@ def _shell_quote(text):
 class PageServer:
     """An HTTP server on a loopback port of its own, answering every GET with one page.
 
-    With `tls` = (cert, key) it serves HTTPS.
+    With `tls` = (cert, key) it serves HTTPS. `html` can be changed while it runs; `requests`
+    lists the paths asked for, in order.
     """
 
     def __init__(self, html, tls=None):
-        body = html.encode()
+        self.html = html
+        self.requests = []
+        server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                server.requests.append(self.path)
+                body = server.html.encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(body)
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "instance_lock.hpp"
+
+namespace vorn {
+
+enum class InstanceSearch {
+  on_bus,       // the running instance owns its name on the session bus: forward to it
+  none,         // no other instance runs (the lock is ours now, or cannot be used)
+  unreachable,  // another instance runs but did not appear on the bus in time
+};
+
+// For a start that finds the lock held: waits up to `patience` for the running instance to own
+// `name` on the session bus (it takes its name back within a second or so of a bus coming back)
+// or for the lock to come free (it was quitting).
+InstanceSearch wait_for_running_instance(InstanceLock& lock, const std::string& name,
+                                         std::chrono::milliseconds patience);
+
+// The line for standard error when the command line of this start could not be handed over.
+// It never holds the links themselves.
+std::string unreachable_instance_message(const std::vector<std::string>& arguments);
+
+}  // namespace vorn
