@@ -15,7 +15,8 @@ const json* member(const json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-std::variant<BridgeCall, MalformedMessage> decode_call(const json& call) {
+// Takes the call apart: the arguments are moved out of the parsed message, not copied.
+std::variant<BridgeCall, MalformedMessage> decode_call(json& call) {
   const json* kind = member(call, "kind");
   if (kind == nullptr || !kind->is_string()) return MalformedMessage{"call without a kind"};
   const auto& name = kind->get_ref<const std::string&>();
@@ -24,9 +25,9 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const json& call) {
     if (command == nullptr || !command->is_string()) {
       return MalformedMessage{"invoke without a command name"};
     }
-    const json* args = member(call, "args");
+    const auto args = call.find("args");
     return InvokeCall{command->get<std::string>(),
-                      args == nullptr || args->is_null() ? json::object() : *args};
+                      args == call.end() || args->is_null() ? json::object() : std::move(*args)};
   }
   if (name == "listen") {
     const json* event = member(call, "event");
@@ -36,20 +37,60 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const json& call) {
   if (name == "session-key") return SessionKeyCall{};
   return MalformedMessage{"unknown call kind"};
 }
+
+// Whether a container of the text opens inside more than kMaxNestingDepth others. A scan of its
+// own, because the reader's callback, which could count the same, makes reading several times
+// slower, and a batch of ten thousand calls is read at once.
+bool nested_too_deeply(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (depth > kMaxNestingDepth) return true;
+      ++depth;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
 }  // namespace
 
-std::variant<BridgeMessage, MalformedMessage> decode_bridge_message(std::string_view text) {
-  bool too_deep = false;
-  const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t, json&) {
-    too_deep = too_deep || depth > kMaxNestingDepth;
-    return !too_deep;  // once too deep, keep nothing more
-  };
-  json message = json::parse(text, limit_depth, /*allow_exceptions=*/false);
-  if (too_deep) return MalformedMessage{"message nested too deeply"};
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
+    std::string_view text) {
+  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+  if (!text.starts_with('{')) {
+    const auto line_end = text.find('\n');
+    if (line_end == std::string_view::npos) return MalformedMessage{"message without origin"};
+    json calls = json::parse(text.substr(line_end + 1), nullptr, /*allow_exceptions=*/false);
+    if (!calls.is_array()) return MalformedMessage{"batch is not a JSON array"};
+    BridgeBatch batch{std::string(text.substr(0, line_end)), {}};
+    batch.calls.reserve(calls.size());
+    for (json& entry : calls) {
+      if (!entry.is_object()) {
+        batch.calls.push_back({nullptr, MalformedMessage{"call is not a JSON object"}});
+        continue;
+      }
+      const auto id = entry.find("id");
+      json call_id = id == entry.end() ? json(nullptr) : std::move(*id);
+      batch.calls.push_back({std::move(call_id), decode_call(entry)});
+    }
+    return batch;
+  }
+  json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return MalformedMessage{"message is not a JSON object"};
   const json* origin = member(message, "origin");
-  const json* call = member(message, "call");
-  if (origin == nullptr || !origin->is_string() || call == nullptr || !call->is_object()) {
+  const auto call = message.find("call");
+  if (origin == nullptr || !origin->is_string() || call == message.end() || !call->is_object()) {
     return MalformedMessage{"message without origin or call"};
   }
   auto decoded = decode_call(*call);
@@ -57,13 +98,33 @@ std::variant<BridgeMessage, MalformedMessage> decode_bridge_message(std::string_
   return BridgeMessage{origin->get<std::string>(), std::move(std::get<BridgeCall>(decoded))};
 }
 
+std::string encode_call(const BridgeCall& call, const json& id) {
+  json text = {{"id", id}};
+  if (const auto* invoke = std::get_if<InvokeCall>(&call)) {
+    text["kind"] = "invoke";
+    text["command"] = invoke->command;
+    text["args"] = invoke->args;
+  } else if (const auto* listen = std::get_if<ListenCall>(&call)) {
+    text["kind"] = "listen";
+    text["event"] = listen->event;
+  } else {
+    text["kind"] = "session-key";
+  }
+  return text.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string encode_reply_value(const json& value) {
-  return json{{"ok", true}, {"value", value}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string text = R"({"ok":true,"value":)";
+  text += value.dump(-1, ' ', false, json::error_handler_t::replace);
+  text += '}';
+  return text;
 }
 
 std::string encode_reply_error(std::string_view message) {
-  return json{{"ok", false}, {"error", message}}.dump(-1, ' ', false,
-                                                      json::error_handler_t::replace);
+  std::string text = R"({"ok":false,"error":)";
+  text += json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+  text += '}';
+  return text;
 }
 
 std::string encode_event(std::string_view name, const json& payload) {

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vorn {
 
-// What a page sends over the bridge. The bridge's world script wraps each page call as
-// {"origin": <origin of the calling document>, "call": {"kind": ..., ...}}; the origin is
-// written by the world script, out of the page's reach.
+// What a page sends over the bridge. The bridge's world script posts the calls that the page made
+// in one turn of its event loop together, as the origin of the calling document, a line feed, and
+// the page's JSON array of calls ([{"id": ..., "kind": ..., ...}, ...]); the world script writes
+// the origin first, so page text cannot change it. A call that answers later travels on its own as
+// {"origin": ..., "call": {...}}.
 struct InvokeCall {
   std::string command;
   nlohmann::json args;  // an empty object when the page gave none
@@ -30,12 +33,29 @@ struct MalformedMessage {
   std::string reason;
 };
 
-std::variant<BridgeMessage, MalformedMessage> decode_bridge_message(std::string_view text);
+// One call of a batch: the page's number for it, echoed in its answer, and the call itself; a
+// malformed entry spoils only itself.
+struct BatchCall {
+  nlohmann::json id;
+  std::variant<BridgeCall, MalformedMessage> call;
+};
+
+// The calls of one batch, in the order the page made them.
+struct BridgeBatch {
+  std::string origin;
+  std::vector<BatchCall> calls;
+};
+
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
+    std::string_view text);
 
 // Replies travel back as data, never as script: {"ok":true,"value":...} or
 // {"ok":false,"error":"..."}.
 std::string encode_reply_value(const nlohmann::json& value);
 std::string encode_reply_error(std::string_view message);
+
+// A call as the world script sends it on its own: {"id":...,"kind":...,...}.
+std::string encode_call(const BridgeCall& call, const nlohmann::json& id);
 
 // The event message that the world script hands to the page: {"name":...,"payload":...}.
 std::string encode_event(std::string_view name, const nlohmann::json& payload);

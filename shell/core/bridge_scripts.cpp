@@ -28,9 +28,20 @@ constexpr std::string_view kPageScript = R"JS((function () {
   const report = typeof reportError === 'function' ? reportError : function (e) { setTimeout(function () { throw e; }); };
   const target = window;
 
+  const schedule = queueMicrotask.bind(window);
+
   const pending = new MapCtor();
   const handlers = new MapCtor();
   let nextId = 1;
+  // The JSON texts of the calls made in this turn of the event loop, comma-separated. They travel
+  // together in one message once the turn's code has run.
+  let batch = '';
+
+  function flush() {
+    const text = '[' + batch + ']';
+    batch = '';
+    dispatch.call(target, new EventCtor('vorn-bridge:call', { detail: text }));
+  }
 
   function send(call) {
     return new PromiseCtor(function (resolve, reject) {
@@ -44,18 +55,30 @@ constexpr std::string_view kPageScript = R"JS((function () {
         return;
       }
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch.call(target, new EventCtor('vorn-bridge:call', { detail: text }));
+      if (batch === '') {
+        batch = text;
+        schedule(flush);
+      } else {
+        batch += ',' + text;
+      }
     });
   }
 
+  // Each reply event carries a JSON array of answers, in the order of the calls they answer.
   listenTo.call(target, 'vorn-bridge:reply', function (event) {
     if (typeof event.detail !== 'string') return;
-    let reply;
-    try { reply = parse(event.detail); } catch (error) { return; }
-    const waiter = pending.get(reply.id);
-    if (waiter === undefined) return;
-    pending.delete(reply.id);
-    if (reply.ok) waiter.resolve(reply.value); else waiter.reject(reply.error);
+    let replies;
+    try { replies = parse(event.detail); } catch (error) { return; }
+    if (replies === null || typeof replies !== 'object') return;
+    const count = replies.length;
+    for (let i = 0; i < count; i++) {
+      const reply = replies[i];
+      if (reply === null || typeof reply !== 'object') continue;
+      const waiter = pending.get(reply.id);
+      if (waiter === undefined) continue;
+      pending.delete(reply.id);
+      if (reply.ok) waiter.resolve(reply.value); else waiter.reject(reply.error);
+    }
   });
 
   listenTo.call(target, 'vorn-bridge:event', function (event) {
@@ -125,30 +148,63 @@ constexpr std::string_view kWorldScript = R"JS((function () {
   if (window !== window.top || origins.indexOf(here) < 0) return;
   const handler = window.webkit.messageHandlers.__VORN_HANDLER__;
 
-  function answer(id, reply) {
-    reply.id = id;
-    window.dispatchEvent(new CustomEvent('vorn-bridge:reply', { detail: JSON.stringify(reply) }));
+  function message(error) {
+    return String(error && error.message !== undefined ? error.message : error);
   }
 
-  window.addEventListener('vorn-bridge:call', function (event) {
-    if (typeof event.detail !== 'string') return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch (error) { return; }
-    if (call === null || typeof call !== 'object') return;
-    const id = call.id;
+  function deliver(text) {
+    window.dispatchEvent(new CustomEvent('vorn-bridge:reply', { detail: text }));
+  }
+
+  // Rejects every call of a batch that was refused as a whole.
+  function refuse(batch, error) {
+    let calls;
+    try { calls = JSON.parse(batch); } catch (ignored) { return; }
+    if (!Array.isArray(calls)) return;
+    deliver(JSON.stringify(calls.map(function (call) {
+      return { id: call !== null && typeof call === 'object' ? call.id : undefined, ok: false, error: error };
+    })));
+  }
+
+  // A call that answers later travels on its own, so that its answer does not wait for others.
+  function sendAlone(call) {
     handler.postMessage(JSON.stringify({ origin: here, call: call })).then(function (text) {
       let reply;
       try { reply = JSON.parse(text); } catch (error) { reply = { ok: false, error: 'Malformed reply' }; }
-      answer(id, reply);
+      reply.id = call.id;
+      deliver(JSON.stringify([reply]));
     }, function (error) {
-      answer(id, { ok: false, error: String(error && error.message !== undefined ? error.message : error) });
+      deliver(JSON.stringify([{ id: call.id, ok: false, error: message(error) }]));
+    });
+  }
+
+  // The page's batch goes on as it stands, after the origin line, which page text cannot reach.
+  // The reply is two lines: the calls to send again on their own, then the answers for the page.
+  window.addEventListener('vorn-bridge:call', function (event) {
+    const batch = event.detail;
+    if (typeof batch !== 'string') return;
+    handler.postMessage(here + '\n' + batch).then(function (text) {
+      const cut = typeof text === 'string' ? text.indexOf('\n') : -1;
+      if (cut < 0) {
+        let reply;
+        try { reply = JSON.parse(text); } catch (error) { reply = null; }
+        refuse(batch, reply !== null && typeof reply === 'object' && typeof reply.error === 'string'
+          ? reply.error : 'Malformed reply');
+        return;
+      }
+      const later = JSON.parse(text.slice(0, cut));
+      for (let i = 0; i < later.length; i++) sendAlone(later[i]);
+      deliver(text.slice(cut + 1));
+    }, function (error) {
+      refuse(batch, message(error));
     });
   });
 })();
 )JS";
 
 void replace_all(std::string& text, std::string_view token, std::string_view value) {
-  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+  for (auto at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size())) {
     text.replace(at, token.size(), value);
   }
 }
@@ -165,8 +221,8 @@ std::string page_bridge_script(std::span<const std::string> bridge_origins,
                                std::string_view app_origin) {
   std::string script(kPageScript);
   replace_all(script, "__VORN_ORIGINS__",
-              json_text(nlohmann::json(std::vector<std::string>(bridge_origins.begin(),
-                                                                bridge_origins.end()))));
+              json_text(nlohmann::json(
+                  std::vector<std::string>(bridge_origins.begin(), bridge_origins.end()))));
   replace_all(script, "__VORN_APP_ORIGIN__", json_text(std::string(app_origin)));
   return script;
 }
@@ -174,8 +230,8 @@ std::string page_bridge_script(std::span<const std::string> bridge_origins,
 std::string world_bridge_script(std::span<const std::string> bridge_origins) {
   std::string script(kWorldScript);
   replace_all(script, "__VORN_ORIGINS__",
-              json_text(nlohmann::json(std::vector<std::string>(bridge_origins.begin(),
-                                                                bridge_origins.end()))));
+              json_text(nlohmann::json(
+                  std::vector<std::string>(bridge_origins.begin(), bridge_origins.end()))));
   replace_all(script, "__VORN_HANDLER__", kBridgeHandler);
   return script;
 }

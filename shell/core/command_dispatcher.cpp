@@ -56,6 +56,8 @@ Dispatch dispatch_command(std::string_view command, const nlohmann::json& args, 
   return Dispatch::kKnown;
 }
 
+bool command_answers_at_once(std::string_view command) { return command != "open_oauth_url"; }
+
 std::string command_not_found_message(std::string_view command) {
   std::string message = "Command ";
   message.append(command).append(" not found");

@@ -37,6 +37,11 @@ inline constexpr std::string_view kAppVersion = VORN_VERSION;
 Dispatch dispatch_command(std::string_view command, const nlohmann::json& args, CallReply& reply,
                           const CommandContext& context);
 
+// Whether dispatch_command answers a call of this name before it returns: true for every name but
+// the commands that answer from a background task. Unknown names count as answered at once, since
+// the bridge rejects them there and then.
+bool command_answers_at_once(std::string_view command);
+
 std::string command_not_found_message(std::string_view command);
 
 }  // namespace vorn

@@ -3,7 +3,9 @@
 // hands it over (unknown names are rejected by the bridge itself). The background and UI runners
 // run tasks inline and the URL opener is a fake. Every call must be answered exactly once, with
 // the value or the rejection message that the page commands define, and every answer must encode
-// into a reply message that parses back.
+// into a reply message that parses back. A batch must be answered by one JSON array with an entry
+// per call in the calls' order: the answer of each call that answers at once, and a deferral for
+// each call that answers later, which is then answered on its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/batch_reply.hpp"
 #include "core/bridge_message.hpp"
 #include "core/call_reply.hpp"
 #include "core/command_dispatcher.hpp"
@@ -103,23 +106,19 @@ void CheckEncodes(const std::string& reply) {
   if (!json::accept(reply)) std::abort();
 }
 
-void CheckInvoke(const vorn::InvokeCall& call) {
-  static FakeOpener opener;
-  static const vorn::CommandContext context{opener, [](std::function<void()> task) { task(); },
-                                            [](std::function<void()> task) { task(); }};
+FakeOpener opener;
 
-  Answers answers;
-  {
-    vorn::CallReply reply(std::make_unique<CountingSink>(answers));
-    // What the bridge does with the call.
-    if (vorn::dispatch_command(call.command, call.args, reply, context) ==
-        vorn::Dispatch::kUnknown) {
-      if (reply.answered()) std::abort();  // an unknown command must leave the reply alone
-      reply.reject(vorn::command_not_found_message(call.command));
-    }
-  }  // the reply is gone here: a call it never answered would now be rejected as dropped
+// What the bridge does with an invoke call.
+void Answer(const vorn::InvokeCall& call, vorn::CallReply reply,
+            const vorn::CommandContext& context) {
+  if (vorn::dispatch_command(call.command, call.args, reply, context) == vorn::Dispatch::kUnknown) {
+    if (reply.answered()) std::abort();  // an unknown command must leave the reply alone
+    reply.reject(vorn::command_not_found_message(call.command));
+  }
+}
+
+void CheckAnswers(const vorn::InvokeCall& call, const Answers& answers) {
   if (answers.count != 1) std::abort();
-
   const Expected expected = ExpectedAnswer(call);
   if (expected.value) {
     if (answers.value != expected.value) std::abort();
@@ -134,6 +133,92 @@ void CheckInvoke(const vorn::InvokeCall& call) {
   }
 }
 
+// A call sent on its own, as the world script sends a call that answers later.
+void CheckInvoke(const vorn::InvokeCall& call) {
+  static const vorn::CommandContext inline_context{opener,
+                                                   [](std::function<void()> task) { task(); },
+                                                   [](std::function<void()> task) { task(); }};
+  Answers answers;
+  Answer(call, vorn::CallReply(std::make_unique<CountingSink>(answers)), inline_context);
+  // The reply is gone here: a call it never answered would have been rejected as dropped.
+  CheckAnswers(call, answers);
+}
+
+void CheckBatch(const vorn::BridgeBatch& batch) {
+  // Nothing answered in the batch may start background work: that belongs to deferred calls.
+  bool started_work = false;
+  const vorn::CommandContext context{opener,
+                                     [&](const std::function<void()>&) { started_work = true; },
+                                     [&](const std::function<void()>&) { started_work = true; }};
+  const std::string text =
+      vorn::answer_batch(batch, [&](const vorn::BridgeCall& call, vorn::CallReply reply) {
+        if (const auto* invoke = std::get_if<vorn::InvokeCall>(&call)) {
+          Answer(*invoke, std::move(reply), context);
+        } else if (const auto* listen = std::get_if<vorn::ListenCall>(&call)) {
+          if (vorn::is_valid_event_name(listen->event)) {
+            reply.resolve(nullptr);
+          } else {
+            reply.reject(std::string(vorn::kInvalidEventNameMessage));
+          }
+        } else {
+          std::abort();  // the session key always answers later
+        }
+      });
+  if (started_work) std::abort();
+  // Two lines: the calls to send again on their own, then the answers of the others in order.
+  const auto line_end = text.find('\n');
+  if (line_end == std::string::npos) std::abort();
+  const json later = json::parse(text.substr(0, line_end), nullptr, false);
+  const json answers = json::parse(text.substr(line_end + 1), nullptr, false);
+  if (!later.is_array() || !answers.is_array()) std::abort();
+
+  std::size_t next_later = 0;
+  std::size_t next_answer = 0;
+  for (const auto& [id, entry] : batch.calls) {
+    const auto* call = std::get_if<vorn::BridgeCall>(&entry);
+    if (call != nullptr && !vorn::call_answers_at_once(*call)) {
+      // Sent again on its own, the call must decode to what it was and get its one answer there.
+      if (next_later >= later.size()) std::abort();
+      const json& again = later[next_later++];
+      if (again.at("id").dump() != id.dump()) std::abort();
+      auto decoded = vorn::decode_bridge_message(json{{"origin", "o"}, {"call", again}}.dump(
+          -1, ' ', false, json::error_handler_t::replace));
+      const auto* message = std::get_if<vorn::BridgeMessage>(&decoded);
+      if (message == nullptr || message->call.index() != call->index()) std::abort();
+      if (const auto* invoke = std::get_if<vorn::InvokeCall>(&message->call)) {
+        const auto& original = std::get<vorn::InvokeCall>(*call);
+        if (invoke->command != original.command || invoke->args.dump() != original.args.dump()) {
+          std::abort();
+        }
+        CheckInvoke(*invoke);
+      }
+      continue;
+    }
+    if (next_answer >= answers.size()) std::abort();
+    const json& reply = answers[next_answer++];
+    if (!reply.is_object() || !reply.contains("id") || reply.at("id").dump() != id.dump() ||
+        !reply.contains("ok")) {
+      std::abort();
+    }
+    Answers got{1, std::nullopt, std::nullopt};
+    if (reply.at("ok") == true) {
+      got.value = reply.at("value");
+    } else {
+      got.error = reply.at("error").get<std::string>();
+    }
+    if (const auto* malformed = std::get_if<vorn::MalformedMessage>(&entry)) {
+      if (got.error != "Malformed bridge message: " + malformed->reason) std::abort();
+    } else if (const auto* invoke = std::get_if<vorn::InvokeCall>(call)) {
+      CheckAnswers(*invoke, got);
+    } else if (vorn::is_valid_event_name(std::get<vorn::ListenCall>(*call).event)
+                   ? got.value != json(nullptr)
+                   : got.error != std::string(vorn::kInvalidEventNameMessage)) {
+      std::abort();
+    }
+  }
+  if (next_later != later.size() || next_answer != answers.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,6 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto decoded = vorn::decode_bridge_message(text);
   if (const auto* malformed = std::get_if<vorn::MalformedMessage>(&decoded)) {
     if (malformed->reason.empty()) std::abort();
+    return 0;
+  }
+  if (const auto* batch = std::get_if<vorn::BridgeBatch>(&decoded)) {
+    CheckBatch(*batch);
     return 0;
   }
   const auto& message = std::get<vorn::BridgeMessage>(decoded);

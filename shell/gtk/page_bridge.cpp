@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/batch_reply.hpp"
 #include "core/bridge_message.hpp"
 #include "core/bridge_scripts.hpp"
 #include "core/event_name.hpp"
@@ -36,6 +37,8 @@ class WebKitReplySink final : public ReplySink {
   JSCContext* context_;
 };
 
+constexpr std::string_view kRefusedOrigin = "Refused: this page has no access to the application";
+
 // User-script allow-list pattern for an origin: WebKit's patterns match scheme and host but
 // not the port; the scripts and the native side check the full origin.
 std::string allow_pattern(const std::string& origin) {
@@ -53,7 +56,8 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
       session_key_(std::move(session_key)),
       content_manager_(webkit_user_content_manager_new()) {
   std::vector<std::string> patterns;
-  for (const auto& origin : context_.access.bridge_origins) patterns.push_back(allow_pattern(origin));
+  for (const auto& origin : context_.access.bridge_origins)
+    patterns.push_back(allow_pattern(origin));
   std::vector<const gchar*> allow_list;
   for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
   allow_list.push_back(nullptr);
@@ -99,44 +103,64 @@ WebKitWebView* PageBridge::view_for_message() const {
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<PageBridge*>(self);
-  CallReply call_reply(
-      std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(value)));
+  JSCContext* context = jsc_value_get_context(value);
   WebKitWebView* view = bridge->view_for_message();
   if (view == nullptr || !jsc_value_is_string(value)) {
-    call_reply.reject("Refused");
+    CallReply(std::make_unique<WebKitReplySink>(reply, context)).reject("Refused");
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
-  bridge->handle(view, text.get(), std::move(call_reply));
+  auto decoded = decode_bridge_message(text.get());
+  if (const auto* batch = std::get_if<BridgeBatch>(&decoded)) {
+    const std::string answers = bridge->handle_batch(view, *batch);
+    GObjectPtr<JSCValue> reply_text(jsc_value_new_string(context, answers.c_str()));
+    webkit_script_message_reply_return_value(reply, reply_text.get());
+    return TRUE;
+  }
+  CallReply call_reply(std::make_unique<WebKitReplySink>(reply, context));
+  if (const auto* malformed = std::get_if<MalformedMessage>(&decoded)) {
+    call_reply.reject("Malformed bridge message: " + malformed->reason);
+    return TRUE;
+  }
+  const auto& message = std::get<BridgeMessage>(decoded);
+  if (!bridge->origin_allowed(view, message.origin)) {
+    call_reply.reject(std::string(kRefusedOrigin));
+    return TRUE;
+  }
+  bridge->answer(message.origin, message.call, std::move(call_reply));
   return TRUE;
 }
 
-void PageBridge::handle(WebKitWebView* view, const std::string& text, CallReply reply) {
-  auto decoded = decode_bridge_message(text);
-  if (auto* malformed = std::get_if<MalformedMessage>(&decoded)) {
-    reply.reject("Malformed bridge message: " + malformed->reason);
-    return;
-  }
-  auto& message = std::get<BridgeMessage>(decoded);
+bool PageBridge::origin_allowed(WebKitWebView* view, const std::string& origin) const {
   const char* view_uri = webkit_web_view_get_uri(view);
-  if (!call_origin_allowed(view_uri != nullptr ? view_uri : "", message.origin,
-                           context_.access.bridge_origins)) {
-    reply.reject("Refused: this page has no access to the application");
-    return;
-  }
+  return call_origin_allowed(view_uri != nullptr ? view_uri : "", origin,
+                             context_.access.bridge_origins);
+}
 
-  if (auto* invoke = std::get_if<InvokeCall>(&message.call)) {
+std::string PageBridge::handle_batch(WebKitWebView* view, const BridgeBatch& batch) {
+  const bool allowed = origin_allowed(view, batch.origin);
+  return answer_batch(batch, [&](const BridgeCall& call, CallReply reply) {
+    if (allowed) {
+      answer(batch.origin, call, std::move(reply));
+    } else {
+      reply.reject(std::string(kRefusedOrigin));
+    }
+  });
+}
+
+void PageBridge::answer(const std::string& origin, const BridgeCall& call, CallReply reply) {
+  if (const auto* invoke = std::get_if<InvokeCall>(&call)) {
     if (dispatch_command(invoke->command, invoke->args, reply, commands_) == Dispatch::kUnknown) {
       reply.reject(command_not_found_message(invoke->command));
     }
-  } else if (auto* listen = std::get_if<ListenCall>(&message.call)) {
+  } else if (const auto* listen = std::get_if<ListenCall>(&call)) {
     if (is_valid_event_name(listen->event)) {
       reply.resolve(nullptr);
     } else {
       reply.reject(std::string(kInvalidEventNameMessage));
     }
   } else {
-    if (message.origin != context_.access.app_origin || !session_key_) {
+    if (origin != context_.access.app_origin || !session_key_) {
       reply.reject("Refused: this page has no access to the session key");
       return;
     }

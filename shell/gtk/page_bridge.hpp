@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_context.hpp"
+#include "core/bridge_message.hpp"
 #include "core/command_dispatcher.hpp"
 #include "webkit_compat.hpp"
 
@@ -37,7 +38,10 @@ class PageBridge {
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
-  void handle(WebKitWebView* view, const std::string& text, CallReply reply);
+  bool origin_allowed(WebKitWebView* view, const std::string& origin) const;
+  // Answers the calls of one batch and gives the reply text for all of them.
+  std::string handle_batch(WebKitWebView* view, const BridgeBatch& batch);
+  void answer(const std::string& origin, const BridgeCall& call, CallReply reply);
   WebKitWebView* view_for_message() const;
 
   const AppContext& context_;

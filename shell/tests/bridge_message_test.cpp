@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/batch_reply.hpp"
 #include "core/bridge_scripts.hpp"
 #include "core/event_name.hpp"
 
@@ -27,22 +28,48 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
   auto listen = decode_bridge_message(R"({"origin":"o","call":{"kind":"listen","event":"a-b"}})");
   EXPECT_EQ(std::get<ListenCall>(std::get<BridgeMessage>(listen).call).event, "a-b");
 
-  auto listen_number = decode_bridge_message(R"({"origin":"o","call":{"kind":"listen","event":5}})");
-  EXPECT_FALSE(is_valid_event_name(std::get<ListenCall>(std::get<BridgeMessage>(listen_number).call).event));
+  auto listen_number =
+      decode_bridge_message(R"({"origin":"o","call":{"kind":"listen","event":5}})");
+  EXPECT_FALSE(
+      is_valid_event_name(std::get<ListenCall>(std::get<BridgeMessage>(listen_number).call).event));
 
   auto key = decode_bridge_message(R"({"origin":"o","call":{"kind":"session-key"}})");
   EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeMessage>(key).call));
 }
 
+TEST(BridgeMessage, DecodesABatchEntryByEntry) {
+  auto decoded = decode_bridge_message(
+      "o\n"
+      R"([{"id":1,"kind":"invoke","command":"greet","args":{"name":"x"}},)"
+      R"(7,{"id":"three","kind":"listen","event":"e"},{"kind":"spawn"},{"kind":"session-key"}])");
+  ASSERT_TRUE(std::holds_alternative<BridgeBatch>(decoded));
+  const auto& batch = std::get<BridgeBatch>(decoded);
+  EXPECT_EQ(batch.origin, "o");
+  ASSERT_EQ(batch.calls.size(), 5U);
+  EXPECT_EQ(batch.calls[0].id, json(1));
+  EXPECT_EQ(std::get<InvokeCall>(std::get<BridgeCall>(batch.calls[0].call)).args,
+            json({{"name", "x"}}));
+  EXPECT_TRUE(std::holds_alternative<MalformedMessage>(batch.calls[1].call));
+  EXPECT_EQ(batch.calls[2].id, json("three"));
+  EXPECT_EQ(std::get<ListenCall>(std::get<BridgeCall>(batch.calls[2].call)).event, "e");
+  EXPECT_TRUE(std::holds_alternative<MalformedMessage>(batch.calls[3].call));
+  EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeCall>(batch.calls[4].call)));
+
+  EXPECT_TRUE(std::get<BridgeBatch>(decode_bridge_message("o\n[]")).calls.empty());
+  // Only the first line is the origin: page text after it cannot change it.
+  EXPECT_EQ(std::get<BridgeBatch>(decode_bridge_message("o\n[]\n")).origin, "o");
+}
+
 TEST(BridgeMessage, RefusesMalformedMessages) {
   const std::string deep(100000, '[');
   for (const std::string& text : std::vector<std::string>{
-       "", "null", "[]", "\"text\"", "{", R"({"call":{"kind":"invoke","command":"x"}})",
-        R"({"origin":1,"call":{"kind":"invoke","command":"x"}})",
-        R"({"origin":"o","call":"invoke"})", R"({"origin":"o","call":{"command":"x"}})",
-        R"({"origin":"o","call":{"kind":"invoke"}})",
-        R"({"origin":"o","call":{"kind":"invoke","command":7}})",
-        R"({"origin":"o","call":{"kind":"spawn"}})", deep}) {
+           "", "null", "[]", "\"text\"", "{", R"({"call":{"kind":"invoke","command":"x"}})",
+           R"({"origin":1,"call":{"kind":"invoke","command":"x"}})",
+           R"({"origin":"o","call":"invoke"})", R"({"origin":"o","call":{"command":"x"}})",
+           R"({"origin":"o","call":{"kind":"invoke"}})",
+           R"({"origin":"o","call":{"kind":"invoke","command":7}})",
+           R"({"origin":"o","call":{"kind":"spawn"}})", "o", "o\n", "o\n{\"kind\":\"listen\"}",
+           "o\n[]\nx", "o\n[" + deep}) {
     SCOPED_TRACE(text.substr(0, 80));
     EXPECT_TRUE(std::holds_alternative<MalformedMessage>(decode_bridge_message(text)));
   }
@@ -59,12 +86,48 @@ TEST(BridgeMessage, RepliesAndEventsStayData) {
   EXPECT_NO_THROW(json::parse(encode_reply_error(std::string("\xff\xfe bad"))));
 }
 
+TEST(BatchReply, SettlesEveryCallOnceInTheCallsOrder) {
+  BatchReply batch(6);
+  batch.reply(0, 1).resolve("a");
+  batch.defer(InvokeCall{"open_oauth_url", {{"url", "u"}}}, 2);
+  { CallReply dropped = batch.reply(2, 3); }
+  CallReply held = batch.reply(3, "four");
+  batch.reply(4, nullptr).reject("no");
+  batch.defer(SessionKeyCall{}, 6);
+  const std::string text = batch.text();
+  held.resolve("too late");  // after the reply has gone: lost, not a second answer
+
+  const auto line_end = text.find('\n');
+  ASSERT_NE(line_end, std::string::npos);
+  EXPECT_EQ(
+      json::parse(text.substr(0, line_end)),
+      json::parse(R"([{"id":2,"kind":"invoke","command":"open_oauth_url","args":{"url":"u"}},)"
+                  R"({"id":6,"kind":"session-key"}])"));
+  const std::string dropped = R"("The call was dropped without an answer")";
+  EXPECT_EQ(json::parse(text.substr(line_end + 1)),
+            json::parse(R"([{"id":1,"ok":true,"value":"a"},{"id":3,"ok":false,"error":)" + dropped +
+                        R"(},{"id":"four","ok":false,"error":)" + dropped +
+                        R"(},{"id":null,"ok":false,"error":"no"}])"));
+}
+
+TEST(BatchReply, LeavesOutOnlyTheCallsThatAnswerLater) {
+  const std::vector<std::pair<BridgeCall, bool>> cases = {
+      {InvokeCall{"greet", json::object()}, true},
+      {InvokeCall{"get_app_version", json::object()}, true},
+      {InvokeCall{"no_such_command", json::object()}, true},
+      {InvokeCall{"open_oauth_url", json::object()}, false},
+      {ListenCall{"oauth-callback"}, true},
+      {SessionKeyCall{}, false},
+  };
+  for (const auto& [call, at_once] : cases) EXPECT_EQ(call_answers_at_once(call), at_once);
+}
+
 TEST(EventName, FollowsTheNameRule) {
   for (const char* good : {"oauth-callback", "a", "A_b:c/d-e", "ünïcödé", "事件", "x1٣", "²"}) {
     EXPECT_TRUE(is_valid_event_name(good)) << good;
   }
-  for (const char* bad : {"", "a b", "a.b", "a*b", "tab\t", "emoji😀", "a\"b", "<script>",
-                          "\xff\xfe"}) {
+  for (const char* bad :
+       {"", "a b", "a.b", "a*b", "tab\t", "emoji😀", "a\"b", "<script>", "\xff\xfe"}) {
     EXPECT_FALSE(is_valid_event_name(bad)) << bad;
   }
   EXPECT_EQ(kInvalidEventNameMessage,

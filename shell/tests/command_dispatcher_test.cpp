@@ -86,7 +86,9 @@ TEST(CommandDispatcher, AnswersImmediateCommandsWithExactTexts) {
   const std::vector<ImmediateCase> cases = {
       {"greet", {{"name", "Ada"}}, json("Hello, Ada! Welcome to Vorn"), std::nullopt},
       {"greet", {{"name", ""}}, json("Hello, ! Welcome to Vorn"), std::nullopt},
-      {"greet", {{"name", "<b>x</b> & \"y\""}}, json("Hello, <b>x</b> & \"y\"! Welcome to Vorn"),
+      {"greet",
+       {{"name", "<b>x</b> & \"y\""}},
+       json("Hello, <b>x</b> & \"y\"! Welcome to Vorn"),
        std::nullopt},
       {"greet", {{"name", "  padded  "}}, json("Hello,   padded  ! Welcome to Vorn"), std::nullopt},
       {"greet", {{"name", "Ada"}, {"extra", 1}}, json("Hello, Ada! Welcome to Vorn"), std::nullopt},
@@ -96,15 +98,25 @@ TEST(CommandDispatcher, AnswersImmediateCommandsWithExactTexts) {
        "invalid args `name` for command `greet`: command greet missing required key name"},
       {"greet", "text", std::nullopt,
        "invalid args `name` for command `greet`: command greet missing required key name"},
-      {"greet", {{"name", 5}}, std::nullopt,
+      {"greet",
+       {{"name", 5}},
+       std::nullopt,
        "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
-      {"greet", {{"name", nullptr}}, std::nullopt,
+      {"greet",
+       {{"name", nullptr}},
+       std::nullopt,
        "invalid args `name` for command `greet`: invalid type: null, expected a string"},
-      {"greet", {{"name", json::array()}}, std::nullopt,
+      {"greet",
+       {{"name", json::array()}},
+       std::nullopt,
        "invalid args `name` for command `greet`: invalid type: array, expected a string"},
-      {"greet", {{"name", {{"a", 1}}}}, std::nullopt,
+      {"greet",
+       {{"name", {{"a", 1}}}},
+       std::nullopt,
        "invalid args `name` for command `greet`: invalid type: object, expected a string"},
-      {"greet", {{"name", true}}, std::nullopt,
+      {"greet",
+       {{"name", true}},
+       std::nullopt,
        "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
       {"get_app_version", json::object(), json("2.0.0"), std::nullopt},
       {"get_app_version", {{"anything", {1, 2}}}, json("2.0.0"), std::nullopt},
@@ -149,18 +161,31 @@ TEST(CommandDispatcher, OpenOAuthUrlRunsInTheBackgroundAndAnswersOnTheUiThread) 
     std::vector<std::string> opened;
   };
   const std::vector<Case> cases = {
-      {{{"url", "https://example.test/a?b=c"}}, std::nullopt, json(nullptr), std::nullopt,
+      {{{"url", "https://example.test/a?b=c"}},
+       std::nullopt,
+       json(nullptr),
+       std::nullopt,
        {"https://example.test/a?b=c"}},
       {{{"url", ""}}, std::nullopt, json(nullptr), std::nullopt, {""}},
-      {{{"url", "not a url at all"}}, std::nullopt, json(nullptr), std::nullopt,
+      {{{"url", "not a url at all"}},
+       std::nullopt,
+       json(nullptr),
+       std::nullopt,
        {"not a url at all"}},
-      {{{"url", "https://x.test"}}, "The specified location is not supported", std::nullopt,
-       "Failed to open browser: The specified location is not supported", {"https://x.test"}},
-      {json::object(), std::nullopt, std::nullopt,
+      {{{"url", "https://x.test"}},
+       "The specified location is not supported",
+       std::nullopt,
+       "Failed to open browser: The specified location is not supported",
+       {"https://x.test"}},
+      {json::object(),
+       std::nullopt,
+       std::nullopt,
        "invalid args `url` for command `open_oauth_url`: command open_oauth_url missing required "
        "key url",
        {}},
-      {{{"url", 1.5}}, std::nullopt, std::nullopt,
+      {{{"url", 1.5}},
+       std::nullopt,
+       std::nullopt,
        "invalid args `url` for command `open_oauth_url`: invalid type: floating point `1.5`, "
        "expected a string",
        {}},
@@ -203,6 +228,25 @@ TEST(CommandDispatcher, ConcurrentOpenCallsEachOpenOnceAndAnswerOnTheirOwn) {
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://one.test", "https://two.test"}));
   EXPECT_EQ(first.count, 1);
   EXPECT_EQ(second.count, 1);
+}
+
+// The bridge leaves calls that answer later out of a batch's reply, so the name rule and what the
+// dispatcher does must agree: answered before dispatch_command returns exactly when the rule says.
+TEST(CommandDispatcher, AnswersAtOnceExactlyWhenTheNameRuleSaysSo) {
+  FakeOpener opener;
+  for (const char* command :
+       {"greet", "get_app_version", "open_oauth_url", "Greet", "open_oauth_url ", ""}) {
+    SCOPED_TRACE(command);
+    ManualLoops loops;
+    Answer answer;
+    CallReply reply(std::make_unique<RecordingSink>(answer));
+    const Dispatch known =
+        dispatch_command(command, {{"name", "n"}, {"url", "u"}}, reply, loops.context(opener));
+    const bool answered_now = answer.count == 1 || known == Dispatch::kUnknown;
+    EXPECT_EQ(answered_now, command_answers_at_once(command));
+    loops.run_background();
+    loops.run_ui();
+  }
 }
 
 TEST(CallReply, AnswersExactlyOnceAndRejectsWhenDropped) {

@@ -46,6 +46,91 @@ def test_ten_thousand_calls_in_flight_each_get_their_own_answer(session, artifac
     note(artifacts, f"10,000 greet calls in flight: all answered in {answers['ms']:.0f} ms")
 
 
+# Calls of every kind, made in one turn and across turns: (call, answer at once?, expected). The
+# browser calls answer later, on their own, and must not hold up or disturb the others.
+MIXED_CALLS = [
+    ("__NATIVE__.invoke('greet', {name: 'g' + i})", lambda i: ("ok", f"Hello, g{i}! Welcome to Vorn")),
+    ("__NATIVE__.invoke('get_app_version', {ignored: i})", lambda i: ("ok", "2.0.0")),
+    ("__NATIVE__.invoke('missing' + i)", lambda i: ("err", f"Command missing{i} not found")),
+    ("__NATIVE__.invoke('greet', {name: i})",
+     lambda i: ("err-prefix", "invalid args `name` for command `greet`: ")),
+    ("__NATIVE__.event.listen((i - 4) % 12 ? 'oauth-callback' : 'bad name', () => {}).then(off => typeof off)",
+     lambda i: ("ok", "function") if (i - 4) % 12 else ("err-prefix", "invalid args `event` for command `listen`")),
+    ("__NATIVE__.invoke('greet', {name: 'g' + i, extra: 10n})",
+     lambda i: ("err-prefix", "")),  # not JSON: rejected in the page, never sent
+]
+LATER_CALLS = {  # call number -> (call, expected); few, since each starts the fake browser
+    7: ("__NATIVE__.invoke('open_oauth_url', {url: 'https://127.0.0.1:47480/batch' + i})", ("ok", None)),
+    1500: ("__NATIVE__.invoke('open_oauth_url', {})",
+           ("err", "invalid args `url` for command `open_oauth_url`: command open_oauth_url missing "
+                   "required key url")),
+    2999: ("__NATIVE__.invoke('open_oauth_url', {url: 'https://127.0.0.1:47480/batch' + i})", ("ok", None)),
+}
+
+
+def test_calls_of_every_kind_in_one_turn_and_across_turns_each_settle_once(session, artifacts):
+    page_loaded(session, REMOTE_URL)
+    count = 3000
+    makers = "[" + ",".join(f"i => {call}" for call, _ in MIXED_CALLS) + "]"
+    later = "{" + ",".join(f"{i}: i => {call}" for i, (call, _) in LATER_CALLS.items()) + "}"
+    result = session.settle(f"""(async () => {{
+      const makers = {makers}, later = {later};
+      const settled = [];
+      const make = i => (later[i] || makers[i % makers.length])(i).then(
+        value => settled.push([i, 'ok', value === undefined ? null : value]),
+        reason => settled.push([i, 'err', String(reason)]));
+      const started = performance.now();
+      const all = [];
+      // Most calls in one turn; the rest from microtasks, from timers, and from the answers of
+      // earlier calls, so that batches of every size meet.
+      for (let i = 0; i < 2000; i++) all.push(make(i));
+      for (let i = 2000; i < 2300; i++) all.push(Promise.resolve().then(() => make(i)));
+      for (let i = 2300; i < 2600; i += 10) all.push(new Promise(done => setTimeout(() => {{
+        const group = [];
+        for (let j = i; j < i + 10; j++) group.push(make(j));
+        done(Promise.all(group));
+      }}, 0)));
+      all.push((async () => {{ for (let i = 2600; i < {count}; i++) await make(i); }})());
+      await Promise.all(all);
+      return {{settled, ms: performance.now() - started}};
+    }})()""")["value"]
+    settled = result["settled"]
+    numbers = [entry[0] for entry in settled]
+    assert sorted(numbers) == list(range(count)), "a call settled twice or never"
+    for number, kind, value in settled:
+        expected = LATER_CALLS[number][1] if number in LATER_CALLS else MIXED_CALLS[number % len(MIXED_CALLS)][1](number)
+        if expected[0] == "err-prefix":
+            assert kind == "err" and value.startswith(expected[1]), (number, kind, value)
+        else:
+            assert [kind, value] == list(expected), (number, kind, value)
+    # Invoke calls answered at once are settled in the order they were made within one turn (the
+    # listen calls settle through a longer promise chain, and the BigInt call in the page itself).
+    first_turn = [n for n in numbers if n < 2000 and n not in LATER_CALLS and n % len(MIXED_CALLS) < 4]
+    assert first_turn == sorted(first_turn)
+    note(artifacts, f"{count} mixed calls in one turn and across turns: all settled in {result['ms']:.0f} ms")
+
+
+def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
+    page_loaded(session, REMOTE_URL)
+    # Page code can raise the bridge's DOM events itself; the world script takes only what it can
+    # parse, the native side refuses what it cannot decode, and a forged reply for no pending call
+    # settles nothing.
+    answers = session.settle("""(async () => {
+      const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", {"kind": "spawn"}]',
+                      '[{"kind": "invoke", "command": "greet", "args": {"name": "f"}, "id": 424242}]',
+                      '[' + '['.repeat(5000) + ']'.repeat(5000) + ']'];
+      const real = Array.from({length: 200}, (_, i) => __NATIVE__.invoke('greet', {name: 'r' + i}));
+      for (const detail of forged) {
+        dispatchEvent(new CustomEvent('vorn-bridge:call', {detail}));
+        dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail}));
+      }
+      dispatchEvent(new CustomEvent('vorn-bridge:call', {detail: {not: 'text'}}));
+      dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail: '[{"id": 999999, "ok": true}]'}));
+      return Promise.all(real);
+    })()""")
+    assert answers == {"value": [f"Hello, r{i}! Welcome to Vorn" for i in range(200)]}
+
+
 @pytest.mark.parametrize("leave", ["reload", "navigate to the application origin"])
 def test_leaving_a_page_with_calls_outstanding_drops_their_answers(app, session, leave):
     page_loaded(session, REMOTE_URL)
