@@ -254,6 +254,8 @@ class Suite:
         self.bare = str(self.release / "bench/vorn_bare_view")
         self.start_page = (ROOT / "bench/fixtures/index.html").as_uri()
         self.bridge_page = (ROOT / "bench/fixtures/bench-bridge.html").as_uri()
+        # Other builds of the benchmark executable, started in the same rotation, to judge a change.
+        self.variants = dict(v.split("=", 1) for v in args.variant)
         self.rows = []  # (section, figure, vorn, baselines, goal text, verdict)
         self.notes = []
 
@@ -267,17 +269,27 @@ class Suite:
         return {
             "vorn": [self.vorn_bench],
             "bare": [self.bare, self.start_page, "--trust", self.cert],
+            "direct": [self.bare, REMOTE_URL + "/", "--trust", self.cert],
             "minibrowser": [MINIBROWSER, "--ignore-tls-errors", self.start_page],
+            **{name: [path] for name, path in self.variants.items()},
         }
 
-    def launch_to_remote(self, command):
+    @staticmethod
+    def process_kind(name):
+        for part, kind in (("WebProces", "web"), ("NetworkPr", "network"), ("bwrap", "bubblewrap"),
+                           ("dbus-proxy", "D-Bus proxy")):
+            if part in name:
+                return kind
+        return name
+
+    def launch_to_remote(self, command, through_start_page=True):
         BOARD.clear()
         BOARD.next_url = REMOTE_URL + "/"
         t0 = time.time()
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children = []
         try:
-            start, _ = BOARD.wait("start-load", 60)
+            start = BOARD.wait("start-load", 60)[0] if through_start_page else None
             _, request_at = BOARD.wait("remote-request", 60)
             remote, _ = BOARD.wait("remote-load", 60)
             time.sleep(self.args.settle)
@@ -285,21 +297,23 @@ class Suite:
             _, _, root_start = proc_stat(process.pid)
             spawned = {}
             names = []
+            pss_by_kind = {"ui": pss_kib(process.pid) / 1024.0}
             for pid in children:
                 try:
                     name, _, started = proc_stat(pid)
                 except OSError:
                     continue
                 names.append(name)
-                key = "web" if "WebProces" in name else "network" if "NetworkPr" in name else None
-                if key and key not in spawned:
-                    spawned[key] = (started - root_start) * 1000.0 / CLOCK_TICKS
-            pss = sum(pss_kib(pid) for pid in [process.pid] + children) / 1024.0
+                kind = self.process_kind(name)
+                pss_by_kind[kind] = pss_by_kind.get(kind, 0.0) + pss_kib(pid) / 1024.0
+                if kind in ("web", "network") and kind not in spawned:
+                    spawned[kind] = (started - root_start) * 1000.0 / CLOCK_TICKS
             return {
-                "start_load": float(start["t"]) / 1000.0 - t0,
+                "start_load": float(start["t"]) / 1000.0 - t0 if start else float("nan"),
                 "remote_load": float(remote["t"]) / 1000.0 - t0,
                 "first_request": request_at - t0,
-                "pss": pss,
+                "pss": sum(pss_by_kind.values()),
+                "pss_by_kind": pss_by_kind,
                 "processes": 1 + len(children),
                 "names": sorted(names),
                 "network_spawn": spawned.get("network", float("nan")) / 1000.0,
@@ -312,47 +326,72 @@ class Suite:
         programs = self.startup_programs()
         names = list(programs)
         samples = {name: [] for name in names}
+        run = lambda name: self.launch_to_remote(programs[name], name != "direct")
         for name in names:  # the first start of a session also starts the accessibility bus
-            self.launch_to_remote(programs[name])
+            run(name)
         for rep in range(self.args.startup_runs):
             order = names[rep % len(names):] + names[:rep % len(names)]
             for name in order:
-                samples[name].append(self.launch_to_remote(programs[name]))
+                samples[name].append(run(name))
         probe = self.load_probe()
 
         def med(name, key):
-            return median([s[key] for s in samples[name]])
+            return median([s[key] for s in samples[name] if s[key] == s[key]])
 
         ms = lambda x: "%.0f ms" % (x * 1000.0)
-        for key, label in (("start_load", "start -> start page load"),
-                           ("remote_load", "start -> remote page load")):
-            v, b, m = med("vorn", key), med("bare", key), med("minibrowser", key)
-            goal = "<= 0.80x MiniBrowser" if key == "start_load" else ""
-            verdict = ("met" if v / m <= 0.80 else "MISSED") if goal else ""
-            self.row("start-up", label, ms(v),
-                     "bare %s (%.2fx), MiniBrowser %s (%.2fx)" % (ms(b), v / b, ms(m), v / m),
-                     goal, verdict)
+        v, m = med("vorn", "start_load"), med("minibrowser", "start_load")
+        b = med("bare", "start_load")
+        self.row("start-up", "start -> start page load", ms(v),
+                 "bare %s (%.2fx), MiniBrowser %s (%.2fx)" % (ms(b), v / b, ms(m), v / m),
+                 "<= 0.80x MiniBrowser", "met" if v / m <= 0.80 else "MISSED")
+        v, d = med("vorn", "remote_load"), med("direct", "remote_load")
+        b, m = med("bare", "remote_load"), med("minibrowser", "remote_load")
+        self.row("start-up", "start -> remote page load", ms(v),
+                 "bare direct %s (%.2fx), bare via start page %s (%.2fx), MiniBrowser %s (%.2fx)"
+                 % (ms(d), v / d, ms(b), v / b, ms(m), v / m),
+                 "<= 0.95x bare direct", "met" if v / d <= 0.95 else "MISSED")
+        for name in self.variants:
+            for key, label in (("remote_load", "start -> remote page load"), ("pss", "PSS")):
+                x, base, own = med(name, key), med("direct", key), med("vorn", key)
+                text = ("%.1f MB" % x) if key == "pss" else ms(x)
+                self.row("variant", "%s: %s" % (name, label), text,
+                         "%.2fx bare direct, %.3fx Vorn" % (x / base, x / own))
+        # The breakdown: when each step happened, from the runner starting the process.
         for key, label in (("network_spawn", "  network process started at"),
                            ("web_spawn", "  web process started at"),
-                           ("first_request", "  first remote request at")):
-            v, b, m = med("vorn", key), med("bare", key), med("minibrowser", key)
-            self.row("start-up", label, ms(v), "bare %s, MiniBrowser %s" % (ms(b), ms(m)))
+                           ("start_load", "  start page load at"),
+                           ("first_request", "  first remote request at"),
+                           ("remote_load", "  remote page load at")):
+            cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
+                     for name in ("bare", "direct", "minibrowser")]
+            self.row("start-up", label, ms(med("vorn", key)), ", ".join(cells))
         self.row("start-up", "  loading the GTK backend (dlopen)", "%.1f ms" % probe["vorn_load"],
                  "WebKitGTK alone %.1f ms (%.2fx)" % (probe["webkit_load"],
                                                      probe["vorn_load"] / probe["webkit_load"]))
         self.row("start-up", "  gtk_init", "%.1f ms" % probe["vorn_gtk"],
                  "after WebKitGTK alone %.1f ms" % probe["webkit_gtk"])
 
-        v, b, m = med("vorn", "pss"), med("bare", "pss"), med("minibrowser", "pss")
+        v, d = med("vorn", "pss"), med("direct", "pss")
+        b, m = med("bare", "pss"), med("minibrowser", "pss")
         self.row("memory", "PSS, all processes, after hand-over", "%.1f MB" % v,
-                 "bare %.1f MB (%+.1f), MiniBrowser %.1f MB (%+.1f)" % (b, v - b, m, v - m),
-                 "<= MiniBrowser + 5 MB", "met" if v <= m + 5 else "MISSED")
+                 "bare direct %.1f MB (%+.1f), bare via start page %.1f MB (%+.1f), MiniBrowser %.1f MB (%+.1f)"
+                 % (d, v - d, b, v - b, m, v - m),
+                 "<= bare direct + 5 MB", "met" if v <= d + 5 else "MISSED")
+        kinds = sorted({k for name in names for s in samples[name] for k in s["pss_by_kind"]},
+                       key=lambda k: ["ui", "network", "web", "bubblewrap", "D-Bus proxy"].index(k)
+                       if k in ["ui", "network", "web", "bubblewrap", "D-Bus proxy"] else 9)
+        for kind in kinds:
+            value = lambda name: median([s["pss_by_kind"].get(kind, 0.0) for s in samples[name]])
+            self.row("memory", "  %s process(es)" % kind, "%.1f MB" % value("vorn"),
+                     ", ".join("%s %.1f MB" % (name, value(name)) for name in ("bare", "direct", "minibrowser")))
         counts = {n: int(median([s["processes"] for s in samples[n]])) for n in names}
-        self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, MiniBrowser %(minibrowser)d"
-                          % counts)
+        self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, bare direct %(direct)d, "
+                          "MiniBrowser %(minibrowser)d" % counts)
         for name in names:
             self.notes.append("%s children: %s" % (name, ", ".join(samples[name][0]["names"])))
-        self.notes.append("start-up runs per program: %d (alternating order)" % self.args.startup_runs)
+        self.notes.append("start-up runs per program: %d (alternating order); 'bare direct' opens the "
+                          "remote page itself, the others hand over from the start page"
+                          % self.args.startup_runs)
 
     def load_probe(self):
         probe = str(self.release / "bench/vorn_load_probe")
@@ -452,9 +491,11 @@ class Suite:
             }
 
         v, f = figures("vorn"), figures("floor")
+        seq_ratio = v["median_us"] / f["median_us"]
         self.row("bridge", "invoke('greet') sequential, median", "%.0f us" % v["median_us"],
-                 "bare handler %.0f us (%.2fx)" % (f["median_us"], v["median_us"] / f["median_us"]),
-                 "<= 150 us", "met" if v["median_us"] <= 150 else "MISSED")
+                 "bare handler %.0f us (%.2fx)" % (f["median_us"], seq_ratio),
+                 "<= 150 us and <= 1.05x bare",
+                 "met" if v["median_us"] <= 150 and seq_ratio <= 1.05 else "MISSED")
         self.row("bridge", "invoke('greet') sequential, p99 (timer %.0f ms)" % v["resolution"],
                  "%.0f us" % v["single_p99_us"],
                  "bare handler %.0f us (%.2fx)" % (f["single_p99_us"], v["single_p99_us"] / f["single_p99_us"]))
@@ -462,7 +503,7 @@ class Suite:
                  "bare handler %.0f us (%.2fx)" % (f["single_mean_us"], v["single_mean_us"] / f["single_mean_us"]))
         self.row("bridge", "10,000 calls in flight, total", "%.0f ms" % v["in_flight_ms"],
                  "bare handler %.0f ms (%.2fx)" % (f["in_flight_ms"], v["in_flight_ms"] / f["in_flight_ms"]),
-                 "<= 500 ms", "met" if v["in_flight_ms"] <= 500 else "MISSED")
+                 "<= 100 ms", "met" if v["in_flight_ms"] <= 100 else "MISSED")
         self.row("bridge", "  CPU over the bridge page: UI / web process",
                  "%.2f / %.2f s" % (v["cpu_ui"], v["cpu_web"]),
                  "bare handler %.2f / %.2f s" % (f["cpu_ui"], f["cpu_web"]))
@@ -564,6 +605,8 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--only", default="binary,assets,startup,bridge")
     parser.add_argument("--startup-runs", type=int, default=7)
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=EXECUTABLE",
+                        help="another build of the benchmark executable to start in the same rotation")
     parser.add_argument("--probe-runs", type=int, default=11)
     parser.add_argument("--settle", type=float, default=1.0)
     parser.add_argument("--bridge-runs", type=int, default=3)

@@ -23,6 +23,8 @@ def size(rect):
 
 def test_start_page_hands_over_to_the_remote_application(session, artifacts):
     assert session.url == REMOTE_URL + "/"
+    # The hand-over replaces the start page: no history entry to go back to, no page kept for it.
+    assert session.execute("return history.length") == 1
     # The remote page asks the bridge for the version and a greeting and shows the answers.
     poll(lambda: session.execute("return document.body.dataset.state"), until=lambda s: s == "done")
     shown = {id: session.find(f"#{id}").text for id in ("bridge-status", "app-version", "greeting")}
