@@ -12,6 +12,10 @@
 namespace vorn::gtk {
 
 namespace {
+// Ends the view's web process at once. Left to itself it ends only when it next looks at its
+// connection, which a page spinning in a loop or a stopped process never does.
+void end_web_process(WebKitWebView* view) { webkit_web_view_terminate_web_process(view); }
+
 constexpr std::size_t kBrowserLaunchWorkers = 4;
 
 std::string app_folder(const gchar* base, const std::string& identifier) {
@@ -25,6 +29,10 @@ Application::Application(GApplication* app, AppContext& context)
   // URL-scheme delivery: every command line (ours, or one forwarded by a second start) carries
   // the links the desktop asked us to open.
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  g_signal_connect_swapped(app_, "shutdown", G_CALLBACK(+[](Application* self) {
+                             if (self->main_) end_web_process(self->main_->view());
+                           }),
+                           this);
 
   CommandContext commands{
       opener_,
@@ -132,7 +140,10 @@ void Application::create_main_window(WebKitWebView* view) {
   bridge_->attach(view);
   g_application_hold(app_);
   g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {
-                             if (self->main_) self->bridge_->detach(self->main_->view());
+                             if (self->main_) {
+                               end_web_process(self->main_->view());
+                               self->bridge_->detach(self->main_->view());
+                             }
                              self->main_.reset();  // the widgets are GTK's and already gone
                              g_application_release(self->app_);
                            }),

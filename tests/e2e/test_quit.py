@@ -1,0 +1,49 @@
+"""Quit and Close Window end every process the app started, also when the page's web process
+spins in a loop or is stopped."""
+
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+from harness import process_gone, wait_until
+from processes import descendants, stop, web_processes
+
+SPINNING = "<title>Spinning</title><script>onload = () => setTimeout(() => { for (;;) {} }, 100)</script>"
+STILL = "<title>Still</title><p>Still</p>"
+
+
+def press(keys):
+    """Types `keys` into the app's window, as the user would."""
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorn$"],
+                            capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], check=True)
+
+
+@pytest.mark.parametrize("page, fault, keys", [
+    (SPINNING, None, "ctrl+q"),               # Quit while the page spins
+    (STILL, signal.SIGSTOP, "ctrl+w"),        # Close Window while the web process is stopped
+    (SPINNING, None, "ctrl+w"),
+    (STILL, signal.SIGSTOP, "ctrl+q"),
+])
+def test_no_process_of_the_app_is_left_after_it_ends(session, app, page_server, monkeypatch,
+                                                      page, fault, keys):
+    session.navigate(page_server(page).url)
+    processes = wait_until(lambda: web_processes(app.pid), what="the web process")
+    if fault:
+        for pid in processes:
+            os.kill(pid, fault)
+    else:
+        time.sleep(0.5)  # the loop has begun
+    started = descendants(app.pid)
+    # The driver cannot end its session through a page that does not answer.
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+
+    press(keys)
+    wait_until(lambda: process_gone(app.pid), what="the app to end")
+    time.sleep(2)
+    left = [pid for pid in started if not process_gone(pid)]
+    stop(left)
+    assert left == []
