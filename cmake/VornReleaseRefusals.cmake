@@ -21,6 +21,10 @@ if(VORN_AUTOMATION)
   list(APPEND _vorn_refusals
        "VORN_AUTOMATION: a release build cannot be driven by WebDriver; set it OFF")
 endif()
+if(VORN_DEVELOPER_TOOLS)
+  list(APPEND _vorn_refusals
+       "VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off; set it OFF")
+endif()
 if(NOT VORN_EXTRA_ASSETS STREQUAL "")
   list(APPEND _vorn_refusals
        "VORN_EXTRA_ASSETS: a release build embeds only the page folder; leave it empty")

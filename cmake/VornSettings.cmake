@@ -10,6 +10,9 @@ set(VORN_SUPABASE_CONFIG "" CACHE FILEPATH
 set(VORN_EXTRA_ASSETS "" CACHE PATH
     "A folder whose files join the embedded assets (test fixtures); empty for a release build")
 option(VORN_AUTOMATION "Let WebKit's WebDriver drive the application (test builds only)" OFF)
+option(VORN_DEVELOPER_TOOLS
+       "Enable the web view's inspector and View > Toggle Developer Tools (development builds only)"
+       OFF)
 
 if(VORN_REMOTE_URL STREQUAL "")
   message(FATAL_ERROR

@@ -16,12 +16,12 @@ AppContext build_app_context(const CompiledInputs& inputs) {
   BridgeScripts scripts{page_bridge_script(access.bridge_origins, access.app_origin),
                         world_bridge_script(access.bridge_origins)};
 
-  return AppContext{std::move(settings),   version,
-                    make_product_info(),   AssetTable(inputs.assets),
+  return AppContext{std::move(settings),      version,
+                    make_product_info(),      AssetTable(inputs.assets),
                     inputs.default_icon_rgba, std::move(scripts),
                     std::move(access),     inputs.remote_url,
                     inputs.extra_ca_pem,   inputs.automation,
-                    inputs.live_pages};
+                    inputs.live_pages,     inputs.developer_tools};
 }
 
 }  // namespace vorn

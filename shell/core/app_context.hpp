@@ -37,6 +37,7 @@ struct AppContext {
   bool automation = false;     // test builds driven by WebDriver
   // Development builds: the pages are answered from these folders instead of `assets`.
   std::optional<AssetFolders> live_pages;
+  bool developer_tools = false;  // the web view's inspector (development builds only)
 };
 
 // Everything that is fixed when the executable is built, assembled into a context.
@@ -47,6 +48,7 @@ struct CompiledInputs {
   std::string extra_ca_pem;
   bool automation = false;
   std::optional<AssetFolders> live_pages;
+  bool developer_tools = false;
 };
 
 AppContext build_app_context(const CompiledInputs& inputs);

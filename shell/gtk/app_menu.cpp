@@ -1,5 +1,7 @@
 #include "app_menu.hpp"
 
+#include "core/zoom_steps.hpp"
+
 namespace vorn::gtk {
 
 namespace {
@@ -9,6 +11,7 @@ struct MenuTargets {
   WebKitWebView* view;
   const ProductInfo* product;
   GApplication* app;
+  MenuOptions options;
 };
 
 GtkWidget* add_submenu(GtkWidget* bar, const char* label) {
@@ -30,6 +33,17 @@ void add_accelerator(GtkWidget* item, GtkAccelGroup* group, guint key, GdkModifi
   gtk_widget_add_accelerator(item, "activate", group, key, mods, GTK_ACCEL_VISIBLE);
 }
 
+// A further shortcut for the same item, not shown beside it.
+void add_hidden_accelerator(GtkWidget* item, GtkAccelGroup* group, guint key,
+                            GdkModifierType mods) {
+  gtk_widget_add_accelerator(item, "activate", group, key, mods, static_cast<GtkAccelFlags>(0));
+}
+
+// Shows the shortcut beside the item without taking the key press: the web view handles it.
+void show_shortcut(GtkWidget* item, guint key, GdkModifierType mods) {
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), key, mods);
+}
+
 void add_separator(GtkWidget* menu) {
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
 }
@@ -37,9 +51,8 @@ void add_separator(GtkWidget* menu) {
 void show_about(MenuTargets* t) {
   const gchar* authors[] = {t->product->authors.c_str(), nullptr};
   gtk_show_about_dialog(t->window, "program-name", t->product->name.c_str(), "version",
-                        t->product->version.c_str(), "comments",
-                        t->product->description.c_str(), "authors", authors, "logo-icon-name",
-                        "com.vorn.app", nullptr);
+                        t->product->version.c_str(), "comments", t->product->description.c_str(),
+                        "authors", authors, "logo-icon-name", "com.vorn.app", nullptr);
 }
 
 void hide_window(MenuTargets* t) { gtk_window_iconify(t->window); }
@@ -55,12 +68,28 @@ void toggle_maximize(MenuTargets* t) {
 }
 void toggle_fullscreen(MenuTargets* t) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(t->window));
-  const bool full = window != nullptr &&
-                    (gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const bool full =
+      window != nullptr && (gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   if (full) {
     gtk_window_unfullscreen(t->window);
   } else {
     gtk_window_fullscreen(t->window);
+  }
+}
+void reload(MenuTargets* t) { t->options.reload(); }
+void actual_size(MenuTargets* t) { webkit_web_view_set_zoom_level(t->view, kActualSize); }
+void zoom_in_page(MenuTargets* t) {
+  webkit_web_view_set_zoom_level(t->view, zoom_in(webkit_web_view_get_zoom_level(t->view)));
+}
+void zoom_out_page(MenuTargets* t) {
+  webkit_web_view_set_zoom_level(t->view, zoom_out(webkit_web_view_get_zoom_level(t->view)));
+}
+void toggle_developer_tools(MenuTargets* t) {
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(t->view);
+  if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
   }
 }
 void edit(MenuTargets* t, const char* command) {
@@ -76,8 +105,8 @@ void select_all(MenuTargets* t) { edit(t, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
 }  // namespace
 
 GtkWidget* build_app_menu(GtkWindow* window, WebKitWebView* view, const ProductInfo& product,
-                          GApplication* app) {
-  auto* targets = new MenuTargets{window, view, &product, app};
+                          GApplication* app, MenuOptions options) {
+  auto* targets = new MenuTargets{window, view, &product, app, std::move(options)};
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_set_data_full(G_OBJECT(bar), "vorn-menu-targets", targets,
                          [](gpointer p) { delete static_cast<MenuTargets*>(p); });
@@ -98,18 +127,43 @@ GtkWidget* build_app_menu(GtkWindow* window, WebKitWebView* view, const ProductI
   add_accelerator(add_item(file, "_Close Window", G_CALLBACK(close_window), targets), accelerators,
                   GDK_KEY_w, GDK_CONTROL_MASK);
 
+  constexpr auto kNone = static_cast<GdkModifierType>(0);
+  constexpr auto kCtrl = GDK_CONTROL_MASK;
+  constexpr auto kCtrlShift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+
   GtkWidget* edit_menu = add_submenu(bar, "_Edit");
-  add_item(edit_menu, "_Undo", G_CALLBACK(undo), targets);
-  add_item(edit_menu, "_Redo", G_CALLBACK(redo), targets);
+  show_shortcut(add_item(edit_menu, "_Undo", G_CALLBACK(undo), targets), GDK_KEY_z, kCtrl);
+  show_shortcut(add_item(edit_menu, "_Redo", G_CALLBACK(redo), targets), GDK_KEY_z, kCtrlShift);
   add_separator(edit_menu);
-  add_item(edit_menu, "Cu_t", G_CALLBACK(cut), targets);
-  add_item(edit_menu, "_Copy", G_CALLBACK(copy), targets);
-  add_item(edit_menu, "_Paste", G_CALLBACK(paste), targets);
-  add_item(edit_menu, "Select _All", G_CALLBACK(select_all), targets);
+  show_shortcut(add_item(edit_menu, "Cu_t", G_CALLBACK(cut), targets), GDK_KEY_x, kCtrl);
+  show_shortcut(add_item(edit_menu, "_Copy", G_CALLBACK(copy), targets), GDK_KEY_c, kCtrl);
+  show_shortcut(add_item(edit_menu, "_Paste", G_CALLBACK(paste), targets), GDK_KEY_v, kCtrl);
+  show_shortcut(add_item(edit_menu, "Select _All", G_CALLBACK(select_all), targets), GDK_KEY_a,
+                kCtrl);
 
   GtkWidget* view_menu = add_submenu(bar, "_View");
+  GtkWidget* reload_item = add_item(view_menu, "_Reload", G_CALLBACK(reload), targets);
+  add_accelerator(reload_item, accelerators, GDK_KEY_r, kCtrl);
+  add_hidden_accelerator(reload_item, accelerators, GDK_KEY_F5, kNone);
+  add_separator(view_menu);
+  add_accelerator(add_item(view_menu, "_Actual Size", G_CALLBACK(actual_size), targets),
+                  accelerators, GDK_KEY_0, kCtrl);
+  GtkWidget* zoom_in_item = add_item(view_menu, "Zoom _In", G_CALLBACK(zoom_in_page), targets);
+  add_accelerator(zoom_in_item, accelerators, GDK_KEY_plus, kCtrl);
+  add_hidden_accelerator(zoom_in_item, accelerators, GDK_KEY_equal, kCtrl);
+  add_hidden_accelerator(zoom_in_item, accelerators, GDK_KEY_KP_Add, kCtrl);
+  GtkWidget* zoom_out_item = add_item(view_menu, "Zoom _Out", G_CALLBACK(zoom_out_page), targets);
+  add_accelerator(zoom_out_item, accelerators, GDK_KEY_minus, kCtrl);
+  add_hidden_accelerator(zoom_out_item, accelerators, GDK_KEY_KP_Subtract, kCtrl);
+  add_separator(view_menu);
   add_accelerator(add_item(view_menu, "_Full Screen", G_CALLBACK(toggle_fullscreen), targets),
-                  accelerators, GDK_KEY_F11, static_cast<GdkModifierType>(0));
+                  accelerators, GDK_KEY_F11, kNone);
+  if (targets->options.developer_tools) {
+    add_separator(view_menu);
+    add_accelerator(
+        add_item(view_menu, "Toggle _Developer Tools", G_CALLBACK(toggle_developer_tools), targets),
+        accelerators, GDK_KEY_i, kCtrlShift);
+  }
 
   GtkWidget* window_menu = add_submenu(bar, "_Window");
   add_item(window_menu, "_Minimize", G_CALLBACK(minimize), targets);

@@ -98,6 +98,8 @@ WebKitWebView* Application::make_web_view(bool automation) {
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   if (context_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  // The inspector and its "Inspect Element" entry exist in development builds only.
+  webkit_settings_set_enable_developer_extras(settings, context_.developer_tools);
 
   install_navigation_policy(view, [this](std::string address) {
     open_in_browser(std::move(address));
@@ -136,7 +138,8 @@ void Application::open_in_browser(std::string address) {
 
 void Application::create_main_window(WebKitWebView* view) {
   const WindowSettings& settings = context_.settings.windows.front();
-  main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_);
+  MenuOptions menu{[this] { reload_page(); }, context_.developer_tools};
+  main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_, std::move(menu));
   bridge_->attach(view);
   g_application_hold(app_);
   g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {
@@ -156,6 +159,10 @@ void Application::create_main_window(WebKitWebView* view) {
       bridge_->emit(name, payload);
     });
   });
+}
+
+void Application::reload_page() {
+  if (main_) webkit_web_view_reload(main_->view());
 }
 
 void Application::subscribe_deep_links(DeepLinkHandler handler) {

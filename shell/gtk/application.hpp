@@ -43,6 +43,7 @@ class Application final : private SetupHost {
   void open_in_browser(std::string address);
   void watch_live_pages();
   void reload_app_page();
+  void reload_page();
 
   GApplication* app_;
   AppContext& context_;

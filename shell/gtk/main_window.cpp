@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app_menu.hpp"
-
 namespace vorn::gtk {
 
 MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& product,
-                       WebKitWebView* view, GApplication* app)
+                       WebKitWebView* view, GApplication* app, MenuOptions menu)
     : settings_(settings), window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_role(window_, settings.label.c_str());
@@ -42,7 +40,8 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   if (settings.centered_on_creation) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app, std::move(menu)),
+                     FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app_menu.hpp"
 #include "core/app_context.hpp"
 #include "core/window_placement.hpp"
 #include "webkit_compat.hpp"
@@ -12,7 +13,7 @@ namespace vorn::gtk {
 class MainWindow final : public PlacementWindow {
  public:
   MainWindow(const WindowSettings& settings, const ProductInfo& product, WebKitWebView* view,
-             GApplication* app);
+             GApplication* app, MenuOptions menu);
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }

@@ -2,6 +2,7 @@
 development or test build may have, and checks that configuring stops with the reason."""
 
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -61,6 +62,8 @@ REFUSALS = [
      ["VORN_EXTRA_CA: a release build trusts no extra certificate"]),
     ("automation", REAL_CONFIG, [REMOTE, "-DVORN_AUTOMATION=ON"],
      ["VORN_AUTOMATION: a release build cannot be driven by WebDriver"]),
+    ("developer tools", REAL_CONFIG, [REMOTE, "-DVORN_DEVELOPER_TOOLS=ON"],
+     ["VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off"]),
     ("extra assets", REAL_CONFIG, [REMOTE, "-DVORN_EXTRA_ASSETS={source}/extra"],
      ["VORN_EXTRA_ASSETS: a release build embeds only the page folder"]),
     ("sandbox configuration", REAL_CONFIG,
@@ -99,3 +102,6 @@ def test_release_configure_accepts_https_settings_of_its_own(source, tmp_path):
     cache = (tmp_path / "build" / "CMakeCache.txt").read_text()
     assert "CMAKE_BUILD_TYPE:STRING=Release" in cache
     assert "VORN_REMOTE_URL:STRING=https://app.example.com" in cache
+    # The build it makes keeps the web view's inspector off.
+    inputs = (tmp_path / "build" / "shell" / "app" / "compiled_inputs.cpp").read_text()
+    assert re.search(r"\n *false, +// developer tools\n", inputs), inputs

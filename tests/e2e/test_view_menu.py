@@ -1,0 +1,44 @@
+"""The View menu's shortcuts, typed into the window as a user types them: zoom and reload."""
+
+import pytest
+
+from harness import poll
+from window_manager import WindowManager
+
+
+@pytest.fixture
+def window_manager(tmp_path):
+    manager = WindowManager(tmp_path / "openbox.log")
+    yield manager
+    manager.close()
+
+
+def css_width(session):
+    """The window's width in CSS pixels, which shrinks as the page zoom grows."""
+    return session.execute("return window.innerWidth")
+
+
+def test_zoom_and_reload_shortcuts(window_manager, session):
+    vorn = poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0]
+    window_manager.activate(vorn)
+    actual = css_width(session)
+
+    steps = [  # keys -> zoom level they lead to
+        (["ctrl+plus"], 1.1),
+        (["ctrl+equal"], 1.25),
+        (["ctrl+0"], 1.0),
+        (["ctrl+minus", "ctrl+minus"], 0.8),
+        (["ctrl+KP_Add"], 0.9),
+        (["ctrl+0"], 1.0),
+    ]
+    for keys, level in steps:
+        window_manager.press(*keys)
+        expected = round(actual / level)
+        width = poll(lambda: css_width(session), until=lambda w: abs(w - expected) <= 1)
+        assert abs(width - expected) <= 1, (keys, level, width, expected)
+
+    for key in ("ctrl+r", "F5"):
+        session.execute("window.__before_reload = true")
+        window_manager.press(key)
+        assert poll(lambda: session.execute("return window.__before_reload === undefined && "
+                                            "document.readyState === 'complete'"), until=bool), key

@@ -1,0 +1,85 @@
+"""A real window manager on the test display, and the window manager's view of windows.
+
+Without one, Xvfb has no notion of a minimised or an active window. Openbox is small and starts at
+once; `xdotool` asks it to minimise and activate, `xprop` reads the states it sets.
+"""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+from harness import wait_until
+
+LAUNCHER = Path(__file__).resolve().parent / "desktop_launcher.py"
+
+
+def _x(*command):
+    return subprocess.run(command, capture_output=True, text=True, timeout=30)
+
+
+class WindowManager:
+    def __init__(self, log):
+        with open(log, "ab") as out:
+            self._process = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                                             stdout=out, stderr=subprocess.STDOUT)
+        wait_until(lambda: "window id" in _x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout,
+                   what="openbox")
+
+    def close(self):
+        self._process.terminate()
+        self._process.wait(timeout=10)
+
+    @staticmethod
+    def window(title):
+        """The one visible top-level window titled exactly `title`."""
+        found = WindowManager.windows(title)
+        assert len(found) == 1, f"windows titled {title!r}: {found}"
+        return found[0]
+
+    @staticmethod
+    def windows(title):
+        out = _x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout
+        return [int(line) for line in out.split()]
+
+    @staticmethod
+    def active():
+        out = _x("xdotool", "getactivewindow").stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    @staticmethod
+    def minimised(window):
+        return "_NET_WM_STATE_HIDDEN" in _x("xprop", "-id", str(window), "_NET_WM_STATE").stdout
+
+    @staticmethod
+    def minimise(window):
+        assert _x("xdotool", "windowminimize", "--sync", str(window)).returncode == 0
+        wait_until(lambda: WindowManager.minimised(window), what="the window to be minimised")
+
+    @staticmethod
+    def activate(window):
+        assert _x("xdotool", "windowactivate", "--sync", str(window)).returncode == 0
+        wait_until(lambda: WindowManager.active() == window, what="the window to be active")
+
+    @staticmethod
+    def press(*keys):
+        """Types key combinations (xdotool names, e.g. "ctrl+plus") into the active window."""
+        assert _x("xdotool", "key", "--clearmodifiers", *keys).returncode == 0
+
+    def forward(self, window):
+        """True once `window` is the active, un-minimised window."""
+        return self.active() == window and not self.minimised(window)
+
+
+def launch_from_desktop(desktop, entry, *uris):
+    """Starts a desktop entry the way a desktop launcher does: through GIO with a launch context that
+    hands the new process a startup id carrying the time of the launch."""
+    return desktop.run(sys.executable, str(LAUNCHER), str(entry), *uris)
+
+
+def cover_window(log):
+    """A new window that takes the focus, as another application would."""
+    with open(log, "ab") as out:
+        return subprocess.Popen(["xmessage", "-title", "Cover", "another application"],
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                env=dict(os.environ))
