@@ -14,6 +14,7 @@
 #include "backend_loader.hpp"
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
+#include "forwarding_application.hpp"
 #include "instance_lock.hpp"
 #include "running_instance.hpp"
 #include "session_bus_keeper.hpp"
@@ -64,7 +65,7 @@ AppContext build_context() {
 // Registers on the session bus. Without a usable bus every start becomes a primary instance of
 // its own, as GLib has no one to forward to.
 GApplication* new_application(GApplicationFlags flags, bool automation) {
-  GApplication* app = g_application_new(kApplicationId, flags);
+  GApplication* app = new_forwarding_application(kApplicationId, flags);
   if (automation) {
     // WebKit's WebDriver starts the browser it drives with this switch.
     g_application_add_main_option(app, "automation", 0, G_OPTION_FLAG_NONE, G_OPTION_ARG_NONE,

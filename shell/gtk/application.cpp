@@ -8,6 +8,7 @@
 #include "core/url/url.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
+#include "window_presenter.hpp"
 
 namespace vorn::gtk {
 
@@ -198,7 +199,10 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* command
     if (g_variant_dict_contains(options, "automation")) automation_switch = true;
   }
 
-  if (!self->started_) {
+  if (self->started_) {
+    // A second start, with links or without: the one window comes forward, none is opened.
+    if (self->main_) present_for_command_line(self->main_->window(), command_line);
+  } else {
     self->started_ = true;
     if (automation_switch) {
       // The WebDriver session creates the window through its "create-web-view" request.
