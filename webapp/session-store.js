@@ -1,12 +1,16 @@
 // Session store of the authentication client: Web Storage operations over localStorage of the
-// application origin, with every value sealed by AES-GCM under a per-installation key that the
-// shell keeps in the user's keyring. Nothing the store holds reaches the disk in the clear.
+// application origin, with every value sealed by AES-GCM under the shell's key. Nothing the store
+// holds reaches the disk in the clear.
+//
+// The shell answers {key, kept}: a per-installation key from the user's keyring (kept), or,
+// without a keyring, a key that lives in the shell's memory for the run only. Sealed with the
+// latter, the session survives reloads and page changes, and nobody can read it after exit.
 //
 // Stored form: localStorage[key] = base64(iv || ciphertext), a fresh 12-byte IV for each write,
 // the key name bound in as additional data so that a value cannot be moved to another key.
 //
-// Without a key (outside the shell, or no keyring reachable) the store keeps its values in memory
-// for the page load and persists nothing. Values are never logged.
+// Without a key (outside the shell) the store keeps its values in memory for the page load and
+// persists nothing. Values are never logged.
 
 const IV_BYTES = 12;
 const KEY_BYTES = 32;
@@ -37,15 +41,18 @@ function defaultStorage() {
   return globalThis.localStorage;
 }
 
-// Imports the shell's raw key as a non-extractable AES-GCM key, or gives null when there is none.
+// Imports the shell's raw key as a non-extractable AES-GCM key; gives {key, kept}, or null when
+// there is none.
 async function importSessionKey(keySource) {
   try {
-    const raw = base64ToBytes(String(await keySource()));
+    const answer = await keySource();
+    const raw = base64ToBytes(String(answer.key));
     if (raw.length !== KEY_BYTES) return null;
-    return await crypto.subtle.importKey('raw', raw, { name: 'AES-GCM' }, false, [
+    const key = await crypto.subtle.importKey('raw', raw, { name: 'AES-GCM' }, false, [
       'encrypt',
       'decrypt',
     ]);
+    return { key, kept: answer.kept === true };
   } catch {
     return null;
   }
@@ -67,8 +74,8 @@ export function createSessionStore({ keySource = defaultKeySource, storage = def
           store = null;
         }
         if (!store) return null;
-        const key = await importSessionKey(keySource);
-        return key ? { key, store } : null;
+        const imported = await importSessionKey(keySource);
+        return imported ? { ...imported, store } : null;
       })();
     }
     return backendPromise;
@@ -89,8 +96,10 @@ export function createSessionStore({ keySource = defaultKeySource, storage = def
       );
       return textDecoder.decode(plain);
     } catch {
-      // Damaged, or sealed under another installation's key: unusable either way.
-      sealed.store.removeItem(name);
+      // Damaged, or sealed under another key: unusable either way. Under a key of this run only,
+      // it may be the keyring's session of another run, which must outlive a run whose keyring
+      // was locked.
+      if (sealed.kept) sealed.store.removeItem(name);
       return null;
     }
   }

@@ -18,7 +18,7 @@ const SecretSchema* key_schema() {
 }
 
 constexpr const char* kPurpose = "session-store";
-constexpr const char* kUnavailable = "No keyring is available for the session key";
+constexpr const char* kNoKey = "No session key could be made";
 // A keyring that asks the user to unlock it may take a while; one that never answers must not
 // leave the pages waiting for ever.
 constexpr guint kKeyringTimeoutSeconds = 20;
@@ -49,9 +49,13 @@ bool is_key(const char* text) {
 
 }  // namespace
 
+nlohmann::json SessionKeyStore::answer() const {
+  return {{"key", key_->text}, {"kept", key_->kept}};
+}
+
 void SessionKeyStore::request(CallReply reply) {
   if (key_) {
-    reply.resolve(*key_);
+    reply.resolve(answer());
     return;
   }
   waiting_.push_back(std::move(reply));
@@ -83,24 +87,24 @@ void SessionKeyStore::on_lookup(GObject*, GAsyncResult* result, gpointer data) {
   gchar* found = secret_password_lookup_finish(result, &error);
   if (error != nullptr) {
     g_clear_error(&error);
-    self->finish(std::nullopt, kUnavailable);
+    self->finish_without_keyring();
     return;
   }
   if (is_key(found)) {
     std::string key(found);
     secret_password_free(found);
-    self->finish(key, "");
+    self->finish(Key{std::move(key), true});
     return;
   }
   secret_password_free(found);
   self->pending_key_ = new_key();
   if (self->pending_key_.empty()) {
-    self->finish(std::nullopt, kUnavailable);
+    self->finish(std::nullopt);
     return;
   }
   secret_password_store(key_schema(), SECRET_COLLECTION_DEFAULT, "Vorn session key",
-                        self->pending_key_.c_str(), self->cancellable_, on_store, self, "purpose", kPurpose,
-                        nullptr);
+                        self->pending_key_.c_str(), self->cancellable_, on_store, self, "purpose",
+                        kPurpose, nullptr);
 }
 
 void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
@@ -108,30 +112,41 @@ void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   const bool stored = secret_password_store_finish(result, &error);
   g_clear_error(&error);
-  const std::string key = std::move(self->pending_key_);
+  std::string key = std::move(self->pending_key_);
   self->pending_key_.clear();
-  // A key that could not be kept would lose the session at the next start: refuse it, so the
-  // pages keep this run's session in memory instead.
   if (stored) {
-    self->finish(key, "");
+    self->finish(Key{std::move(key), true});
   } else {
-    self->finish(std::nullopt, kUnavailable);
+    self->finish_without_keyring();
   }
 }
 
-void SessionKeyStore::finish(const std::optional<std::string>& key, const std::string& failure) {
+void SessionKeyStore::finish_without_keyring() {
+  // The key of this run: held here alone and never written anywhere, so what the pages seal with
+  // it survives reloads and page changes but nobody can read it once the process has ended.
+  std::string key = new_key();
+  if (key.empty()) {
+    finish(std::nullopt);
+  } else {
+    finish(Key{std::move(key), false});
+  }
+}
+
+void SessionKeyStore::finish(std::optional<Key> key) {
   busy_ = false;
   if (timeout_ != 0) g_source_remove(timeout_);
   timeout_ = 0;
   g_clear_object(&cancellable_);
-  if (key) key_ = key;
+  // Whichever key was chosen stays for the whole run: switching to the keyring's later would
+  // make everything sealed so far unreadable.
+  if (key) key_ = std::move(key);
   std::vector<CallReply> waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& reply : waiting) {
-    if (key) {
-      reply.resolve(*key);
+    if (key_) {
+      reply.resolve(answer());
     } else {
-      reply.reject(failure);
+      reply.reject(kNoKey);
     }
   }
 }

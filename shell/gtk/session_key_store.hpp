@@ -9,10 +9,11 @@
 
 namespace vorn::gtk {
 
-// The per-installation key that encrypts the pages' session store. It lives in the user's
-// keyring (Secret Service) and is made on first use. Only pages of the application origin are
-// handed it; without a reachable keyring the request fails and the pages keep their session in
-// memory for that run.
+// The key that encrypts the pages' session store. Normally a per-installation key that lives in
+// the user's keyring (Secret Service), made on first use. Without a usable keyring it is a random
+// key made for this run, held in memory only and never stored, so the session lasts for the run.
+// Only pages of the application origin are handed it, as {"key": base64, "kept": bool}, where
+// `kept` says whether the key outlives the run.
 class SessionKeyStore {
  public:
   SessionKeyStore() = default;
@@ -20,17 +21,24 @@ class SessionKeyStore {
   SessionKeyStore(const SessionKeyStore&) = delete;
   SessionKeyStore& operator=(const SessionKeyStore&) = delete;
 
-  // Answers with the key as base64 text, or rejects when no keyring can be used.
+  // Answers with the key, or rejects when not even a key for the run can be made.
   void request(CallReply reply);
 
  private:
-  void finish(const std::optional<std::string>& key, const std::string& failure);
+  struct Key {
+    std::string text;  // 32 bytes, base64
+    bool kept;         // stored in the keyring
+  };
+
+  nlohmann::json answer() const;
+  void finish(std::optional<Key> key);
+  void finish_without_keyring();
   static void on_lookup(GObject*, GAsyncResult* result, gpointer self);
   static void on_store(GObject*, GAsyncResult* result, gpointer self);
 
   static gboolean on_timeout(gpointer self);
 
-  std::optional<std::string> key_;
+  std::optional<Key> key_;
   GCancellable* cancellable_ = nullptr;
   guint timeout_ = 0;
   std::string pending_key_;

@@ -1,4 +1,4 @@
-"""A keyring that stays locked: the pages get no key and keep their session in memory."""
+"""A keyring that stays locked: the pages get a key of the run and the keyring's data is left alone."""
 
 import os
 import subprocess
@@ -7,8 +7,6 @@ import pytest
 
 from harness import Desktop, wait_until
 from signin_support import BusWithoutKeyring, binary_on_switchable_bus, local_storage, open_page
-
-REFUSED = "No keyring is available for the session key"
 
 
 @pytest.fixture
@@ -48,20 +46,19 @@ def desktop(tmp_path, binary):
     bus.close()
 
 
-def test_a_locked_keyring_gives_no_key_and_nothing_is_stored(launch_app, desktop):
+def test_a_locked_keyring_gives_a_key_of_the_run(launch_app, desktop):
     app = launch_app()
     session = app.session
     open_page(session, "/login.html")
-    # A keyring that would have to ask for its password is refused, at the latest when the
-    # shell stops waiting for it.
-    refused = session.settle("__VORN_SESSION_KEY__()")
-    assert refused.get("reason") == REFUSED, refused
-    # The session store then works from memory: what a page stores never reaches local storage.
+    # A keyring that would have to ask for its password is given up, at the latest when the
+    # shell stops waiting for it; the pages then seal with a key that is never stored.
+    key = session.settle("__VORN_SESSION_KEY__().then(k => [k.key.length, k.kept])")
+    assert key == {"value": [44, False]}, key
     stored = session.settle("""(async () => {
         const { createSessionStore } = await import('/session-store.js');
-        const store = createSessionStore();
-        await store.setItem('sb-127-auth-token', 'kept in memory');
-        return await store.getItem('sb-127-auth-token');
+        await createSessionStore().setItem('sb-127-auth-token', 'sealed for the run');
+        return await createSessionStore().getItem('sb-127-auth-token');
     })()""")
-    assert stored == {"value": "kept in memory"}, stored
-    assert not [key for key in local_storage(session) if key.startswith("sb-")]
+    assert stored == {"value": "sealed for the run"}, stored
+    sealed = local_storage(session)["sb-127-auth-token"]
+    assert "sealed for the run" not in sealed

@@ -276,25 +276,38 @@ class TestWithoutKeyring:
         yield desktop
         bus.close()
 
-    def test_sign_in_works_for_the_run_and_nothing_is_kept(self, launch_app, desktop):
+    def test_the_session_lasts_for_the_run_and_is_unreadable_after_it(self, launch_app, desktop):
         app = start(launch_app, ALLOW)
         session = app.session
         open_page(session, "/login.html")
-        refused = session.settle("__VORN_SESSION_KEY__()")
-        assert refused.get("reason") == "No keyring is available for the session key", refused
+        key = session.settle("__VORN_SESSION_KEY__().then(k => [k.key.length, k.kept])")
+        assert key == {"value": [44, False]}, key
         click_sign_in(session, desktop)
         login_settles(session, signed_in)
         access, refresh = page_secrets(session)
-        assert not [key for key in local_storage(session) if key.startswith("sb-")]
-        stop(app)
-        assert files_holding([desktop.data_dir, desktop.cache_dir],
-                             {"access token": access, "refresh token": refresh}) == []
+        secrets = {"access token": access, "refresh token": refresh}
+        stored = local_storage(session)
+        assert SESSION_KEY in stored
+        assert not [name for name, value in stored.items() for secret in secrets.values() if secret in value]
 
-        desktop.bus_switch.unlink()  # the keyring is back: still no session from the last run
+        # A reload and the road through the remote application keep the session for the run.
+        session.execute("location.reload()")
+        view = login_settles(session, lambda v: v["card"])
+        assert (view["name"], view["email"]) == (DEFAULT_USER["name"], DEFAULT_USER["email"])
+        session.navigate(REMOTE_URL + "/")
+        at_remote(session)
+        open_page(session, "/login.html")
+        assert login_settles(session, lambda v: v["card"])["card"]
+        assert page_secrets(session) == [access, refresh]
+        stop(app)
+        assert files_holding([desktop.data_dir, desktop.cache_dir], secrets) == []
+
+        desktop.bus_switch.unlink()  # the keyring is back: the last run's session is unreadable
         app = start(launch_app, RECORD)
         session = app.session
         open_page(session, "/login.html")
-        assert session.settle("__VORN_SESSION_KEY__().then(key => key.length)") == {"value": 44}
+        key = session.settle("__VORN_SESSION_KEY__().then(k => [k.key.length, k.kept])")
+        assert key == {"value": [44, True]}, key
         assert page_secrets(session) == []
         assert login_view(session)["card"] is False
-        assert_not_in_console(app, {"access token": access, "refresh token": refresh})
+        assert_not_in_console(app, secrets)

@@ -85,7 +85,7 @@ async function openPage() {
     },
   });
   globalThis.localStorage = storage;
-  globalThis.__VORN_SESSION_KEY__ = async () => rawKey;
+  globalThis.__VORN_SESSION_KEY__ = async () => ({ key: rawKey, kept: true });
   globalThis.__NATIVE__ = page.bridge;
   const folder = scratchFolder({
     'auth.js': true,

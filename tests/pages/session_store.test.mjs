@@ -1,5 +1,6 @@
 // The session store (webapp/session-store.js): values sealed with AES-GCM in localStorage under
-// the shell's key, and an in-memory fallback when no key can be had.
+// the shell's key (the keyring's, or one kept for the run only), and an in-memory fallback when no
+// key can be had.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
@@ -9,12 +10,12 @@ import { MemoryStorage } from './support/harness.mjs';
 const newKey = () => randomBytes(32).toString('base64');
 const SESSION = JSON.stringify({ access_token: 'secret-access-token', refresh_token: 'secret-refresh', user: { email: 'ada@example.com' } });
 
-function sealedStore(key = newKey(), storage = new MemoryStorage()) {
+function sealedStore(key = newKey(), storage = new MemoryStorage(), kept = true) {
   let keyRequests = 0;
   const store = createSessionStore({
     keySource: async () => {
       keyRequests++;
-      return key;
+      return { key, kept };
     },
     storage: () => storage,
   });
@@ -84,12 +85,36 @@ describe('sealed in localStorage', () => {
   }
 });
 
+describe('under a key kept for the run only', () => {
+  test('the session survives a reload and the keyring session of another run is left alone', async () => {
+    const storage = new MemoryStorage();
+    const keyringKey = newKey();
+    await sealedStore(keyringKey, storage).store.setItem('kept-by-keyring', SESSION);
+    const runKey = newKey();
+
+    const page = sealedStore(runKey, storage, false).store;
+    await page.setItem('k', SESSION);
+    assert.ok(!storage.getItem('k').includes('secret'), 'sealed like any other value');
+    const reloaded = sealedStore(runKey, storage, false).store;
+    assert.equal(await reloaded.getItem('k'), SESSION);
+    assert.equal(await reloaded.getItem('kept-by-keyring'), null);
+    assert.notEqual(storage.getItem('kept-by-keyring'), null, 'still there for the keyring');
+
+    // The next run has the keyring again: the value of the run is unreadable and goes.
+    const nextRun = sealedStore(keyringKey, storage).store;
+    assert.equal(await nextRun.getItem('k'), null);
+    assert.equal(storage.getItem('k'), null);
+    assert.equal(await nextRun.getItem('kept-by-keyring'), SESSION);
+  });
+});
+
 describe('without a key', () => {
   const sources = [
     ['no key function', undefined],
-    ['the keyring is unreachable', async () => Promise.reject(new Error('no Secret Service'))],
-    ['a key of the wrong size', async () => randomBytes(16).toString('base64')],
-    ['a key that is not base64', async () => '*** not a key ***'],
+    ['no key can be made', async () => Promise.reject(new Error('No session key could be made'))],
+    ['a key of the wrong size', async () => ({ key: randomBytes(16).toString('base64'), kept: true })],
+    ['a key that is not base64', async () => ({ key: '*** not a key ***', kept: true })],
+    ['a bare string', async () => newKey()],
   ];
   for (const [name, keySource] of sources) {
     test(`${name}: values live in memory and nothing is persisted`, async () => {
