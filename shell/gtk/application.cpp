@@ -1,6 +1,7 @@
 #include "application.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
@@ -23,6 +24,14 @@ std::string app_folder(const gchar* base, const std::string& identifier) {
   GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
   return path.get();
 }
+
+// Test builds only: the prompt answers itself as the test environment says.
+std::optional<PermissionRequests::TestHook> permission_test_hook(bool automation) {
+  const char* answer = g_getenv("VORN_TEST_PERMISSION_ANSWER");
+  if (!automation || answer == nullptr) return std::nullopt;
+  const char* log = g_getenv("VORN_TEST_PERMISSION_LOG");
+  return PermissionRequests::TestHook{g_strcmp0(answer, "allow") == 0, log != nullptr ? log : ""};
+}
 }  // namespace
 
 Application::Application(GApplication* app, AppContext& context)
@@ -44,6 +53,16 @@ Application::Application(GApplication* app, AppContext& context)
     session_keys_.request(std::move(reply));
   });
   set_default_window_icon(context_.default_icon_rgba);
+  // Desktop notifications carry this name.
+  g_set_application_name(context_.product.name.c_str());
+
+  GCharPtr decisions(
+      g_build_filename(app_folder(g_get_user_data_dir(), context_.settings.identifier).c_str(),
+                       "notification-permissions.json", nullptr));
+  const std::string remote_origin = origin_of(context_.remote_url).value_or(context_.remote_url);
+  permissions_ = std::make_unique<PermissionRequests>(remote_origin, decisions.get(),
+                                                      permission_test_hook(context_.automation));
+  notifications_ = std::make_unique<DesktopNotifications>(app_, [this] { present_main_window(); });
   web_context_ = make_web_context();
   if (context_.live_pages) watch_live_pages();
 }
@@ -52,6 +71,7 @@ Application::~Application() {
   live_page_monitor_.reset();
   main_.reset();
   bridge_.reset();
+  notifications_.reset();
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
@@ -65,6 +85,7 @@ WebKitWebContext* Application::make_web_context() {
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
 
   register_app_scheme(web_context, context_);
+  permissions_->initialize(web_context);
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
@@ -101,6 +122,8 @@ WebKitWebView* Application::make_web_view(bool automation) {
   if (context_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   // The inspector and its "Inspect Element" entry exist in development builds only.
   webkit_settings_set_enable_developer_extras(settings, context_.developer_tools);
+  permissions_->attach(view);
+  notifications_->attach(view);
 
   install_navigation_policy(view, [this](std::string address) {
     open_in_browser(std::move(address));
@@ -160,6 +183,10 @@ void Application::create_main_window(WebKitWebView* view) {
       bridge_->emit(name, payload);
     });
   });
+}
+
+void Application::present_main_window() {
+  if (main_) present_window(main_->window());
 }
 
 void Application::reload_page() {

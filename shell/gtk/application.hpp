@@ -7,10 +7,12 @@
 #include "core/app_context.hpp"
 #include "core/task_pool.hpp"
 #include "core/window_placement.hpp"
+#include "desktop_notifications.hpp"
 #include "gio_url_opener.hpp"
 #include "main_window.hpp"
 #include "page_bridge.hpp"
 #include "page_folder_monitor.hpp"
+#include "permission_requests.hpp"
 #include "session_key_store.hpp"
 #include "webkit_compat.hpp"
 
@@ -44,12 +46,15 @@ class Application final : private SetupHost {
   void watch_live_pages();
   void reload_app_page();
   void reload_page();
+  void present_main_window();
 
   GApplication* app_;
   AppContext& context_;
   TaskPool pool_;
   GioUrlOpener opener_;
   SessionKeyStore session_keys_;
+  std::unique_ptr<PermissionRequests> permissions_;
+  std::unique_ptr<DesktopNotifications> notifications_;
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<MainWindow> main_;
