@@ -23,8 +23,12 @@ class WindowManager:
         with open(log, "ab") as out:
             self._process = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
                                              stdout=out, stderr=subprocess.STDOUT)
-        wait_until(lambda: "window id" in _x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout,
-                   what="openbox")
+        try:
+            wait_until(lambda: "window id" in _x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout,
+                       what="openbox")
+        except BaseException:
+            self.close()  # a window manager left running would move the next tests' windows
+            raise
 
     def close(self):
         self._process.terminate()
