@@ -9,7 +9,11 @@ from harness import poll
 
 def x_window(title):
     """Geometry of the top-level X window whose title is `title`, as the X server sees it."""
-    info = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
+    # GDK's hidden client leader window carries the application name, which is the title too.
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True).stdout.split()
+    assert len(found) == 1, f"visible windows titled {title!r}: {found}"
+    info = subprocess.run(["xwininfo", "-id", found[0]], capture_output=True, text=True)
     assert info.returncode == 0, f"no window titled {title!r}: {info.stderr.strip()}"
     fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(\S+)\s*$", info.stdout, re.MULTILINE))
     return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
