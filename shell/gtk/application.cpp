@@ -7,6 +7,7 @@
 #include "core/deep_link_relay.hpp"
 #include "core/page_origin.hpp"
 #include "core/url/url.hpp"
+#include "crash_recovery.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
 #include "window_presenter.hpp"
@@ -128,15 +129,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
   install_navigation_policy(view, [this](std::string address) {
     open_in_browser(std::move(address));
   });
-  // A crashed web process would leave a blank window: load the page again, which brings the
-  // bridge back with it.
-  g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason) {
-                     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-                       webkit_web_view_reload(crashed);
-                     }
-                   }),
-                   nullptr);
+  install_crash_recovery(view);
   return view;
 }
 

@@ -111,13 +111,15 @@ def page_server():
     """Starts servers with one page each, on loopback ports of their own.
 
     `serve(html)` serves HTTP; `serve(html, tls=True)` serves HTTPS with the certificate of the
-    remote stand-in, which the test build trusts for 127.0.0.1.
+    remote stand-in, which the test build trusts for 127.0.0.1. `routes` are answers of their own
+    for some paths (see PageServer).
     """
     servers = []
     certs = Path(os.environ.get("VORN_E2E_CERTS", ""))
 
-    def serve(html, tls=False):
-        servers.append(PageServer(html, (certs / "cert.pem", certs / "key.pem") if tls else None))
+    def serve(html, tls=False, routes=None):
+        servers.append(PageServer(html, (certs / "cert.pem", certs / "key.pem") if tls else None,
+                                  routes))
         return servers[-1]
 
     yield serve

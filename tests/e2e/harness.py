@@ -197,24 +197,32 @@ class PageServer:
     """An HTTP server on a loopback port of its own, answering every GET with one page.
 
     With `tls` = (cert, key) it serves HTTPS. `html` can be changed while it runs; `requests`
-    lists the paths asked for, in order.
+    lists the paths asked for, in order. `routes` maps a path (query included) to an answer
+    (status, headers, body) given instead of the page, e.g. a redirect or an attachment; a header
+    value may name `{origin}`, this server's origin.
     """
 
-    def __init__(self, html, tls=None):
+    def __init__(self, html, tls=None, routes=None):
         self.html = html
         self.requests = []
+        routes = dict(routes or {})
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 server.requests.append(self.path)
-                body = server.html.encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
+                status, headers, content = routes.get(self.path, (
+                    200, {"Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store"},
+                    server.html))
+                content = content.encode() if isinstance(content, str) else content
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value.replace("{origin}", server.origin))
+                self.send_header("Content-Length", str(len(content)))
                 self.end_headers()
-                self.wfile.write(body)
+                self.wfile.write(content)
+
+            do_POST = do_GET
 
             def log_message(self, *args):
                 pass

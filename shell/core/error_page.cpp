@@ -1,0 +1,102 @@
+#include "core/error_page.hpp"
+
+#include "core/url/url.hpp"
+
+namespace vorn {
+
+namespace {
+
+const ErrorPageTexts kWebProcessCrashedTexts{
+    "Page stopped working",
+    "This page stopped working",
+    "The page's content process ended unexpectedly several times in a row, so Vorn stopped "
+    "loading it again. You can try to load it once more.",
+    "Reload",
+    false,
+};
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;background:#f6f7f9;color:#222;margin:0;display:flex;"
+    "align-items:center;justify-content:center;min-height:100vh}"
+    "main{max-width:520px;padding:32px;background:#fff;border-radius:12px;"
+    "box-shadow:0 4px 6px rgba(0,0,0,.1);text-align:center}"
+    "h1{font-size:1.4rem;margin:0 0 12px}p{color:#555;line-height:1.5}"
+    ".host{font-family:monospace;color:#333}"
+    "button{margin-top:12px;padding:10px 28px;font-size:1rem;border:0;border-radius:6px;"
+    "background:#4f46e5;color:#fff;cursor:pointer}";
+
+}  // namespace
+
+const ErrorPageTexts& error_page_texts(ErrorReason reason) {
+  switch (reason) {
+    case ErrorReason::kWebProcessCrashed:
+      return kWebProcessCrashedTexts;
+  }
+  return kWebProcessCrashedTexts;
+}
+
+std::string error_page_html(ErrorReason reason, std::string_view failed_address) {
+  const ErrorPageTexts& texts = error_page_texts(reason);
+  std::string host;
+  if (texts.shows_host) {
+    if (const auto parsed = url::parse(failed_address)) host = parsed->host();
+  }
+  std::string html =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"UTF-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">"
+      "<title>";
+  html += escape_html(texts.title);
+  html += "</title><style>";
+  html += kStyle;
+  html += "</style></head><body><main><h1>";
+  html += escape_html(texts.heading);
+  html += "</h1><p>";
+  html += escape_html(texts.message);
+  html += "</p>";
+  if (!host.empty()) {
+    html += "<p class=\"host\">";
+    html += escape_html(host);
+    html += "</p>";
+  }
+  html += "<form method=\"get\" action=\"";
+  html += escape_html(kErrorRetryUrl);
+  html += "\"><button id=\"error-page-action\" type=\"submit\" autofocus>";
+  html += escape_html(texts.button);
+  html += "</button></form></main></body></html>";
+  return html;
+}
+
+bool is_error_retry_address(std::string_view address) {
+  const auto parsed = url::parse(address);
+  if (!parsed) return false;
+  return parsed->protocol() + "//" + parsed->host() + parsed->pathname() == kErrorRetryUrl;
+}
+
+}  // namespace vorn

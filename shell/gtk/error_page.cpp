@@ -1,0 +1,55 @@
+#include "error_page.hpp"
+
+namespace vorn::gtk {
+
+namespace {
+// The failed address lives on the view, so that every part of the backend that reloads it finds
+// the same one.
+constexpr const char* kFailedAddressKey = "vorn-error-page-failed-address";
+
+const std::string* failed_address_of(WebKitWebView* view) {
+  return static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kFailedAddressKey));
+}
+}  // namespace
+
+bool shows_error_page(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return failed_address_of(view) != nullptr && uri != nullptr && uri == kErrorPageUrl;
+}
+
+void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string& failed_address) {
+  std::string address = failed_address;
+  if (shows_error_page(view)) address = *failed_address_of(view);
+  const std::string html = error_page_html(reason, address);
+  g_object_set_data_full(G_OBJECT(view), kFailedAddressKey, new std::string(std::move(address)),
+                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  webkit_web_view_load_alternate_html(view, html.c_str(), std::string(kErrorPageUrl).c_str(),
+                                      nullptr);
+}
+
+void reload_page(WebKitWebView* view) {
+  if (!shows_error_page(view)) {
+    webkit_web_view_reload(view);
+    return;
+  }
+  const std::string address = *failed_address_of(view);
+  g_object_set_data(G_OBJECT(view), kFailedAddressKey, nullptr);
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
+bool take_error_page_retry(WebKitWebView* view, const std::string& address) {
+  if (!is_error_retry_address(address) || !shows_error_page(view)) return false;
+  // Loaded from an idle callback: starting a load inside the policy decision of another one
+  // would cut that decision short.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* target = static_cast<WebKitWebView*>(data);
+        if (shows_error_page(target)) reload_page(target);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view), g_object_unref);
+  return true;
+}
+
+}  // namespace vorn::gtk

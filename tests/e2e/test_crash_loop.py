@@ -1,0 +1,79 @@
+"""A page whose web process dies on every load: the window reloads it a few times, then shows the
+error page, whose button loads the failed page again."""
+
+import json
+import os
+import signal
+import ssl
+import subprocess
+import urllib.request
+
+from conftest import REMOTE_URL
+from harness import poll, process_gone, wait_until
+from processes import web_processes
+
+# The remote page "/other" loads "/demo.js" once its document is in place: each request for the
+# script is one load of the page in its web process, which the test then kills.
+CRASHING_PAGE = "/other"
+LOADED_MARK = "/demo.js"
+RELOADS_ALLOWED = 3
+
+
+def remote_requests():
+    """The paths the remote stand-in was asked for so far."""
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
+                                         urllib.request.HTTPSHandler(context=context))
+    with opener.open(f"{REMOTE_URL}/__control", timeout=10) as answer:
+        return json.load(answer)["seen"]
+
+
+def loads_of_crashing_page():
+    return remote_requests().count(LOADED_MARK)
+
+
+def kill_web_processes(app):
+    processes = wait_until(lambda: web_processes(app.pid), what="the web process")
+    for pid in processes:
+        os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: all(process_gone(pid) for pid in processes), what="the web process to end")
+
+
+def crash_every_load(app, seen, limit):
+    """Kills the web process after each load of the page until no load follows within a few
+    seconds (or `limit` loads were seen); gives the number of loads."""
+    while seen < limit:
+        now = poll(loads_of_crashing_page, until=lambda n: n > seen, timeout=8)
+        if now == seen:
+            break
+        seen = now
+        kill_web_processes(app)
+    return seen
+
+
+def press_enter_in_window():
+    # No window manager runs: the keyboard goes to the window under the pointer.
+    subprocess.run(["xdotool", "mousemove", "960", "540"], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+
+
+def test_a_page_that_kills_its_process_on_every_load_ends_on_the_error_page(app, session, monkeypatch,
+                                                                              artifacts):
+    # The driver drops its session whenever the page's process dies; the app goes on.
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+    before = loads_of_crashing_page()
+    session.navigate(REMOTE_URL + CRASHING_PAGE)
+    try:
+        loads = crash_every_load(app, before, before + 3 * RELOADS_ALLOWED) - before
+        assert loads == 1 + RELOADS_ALLOWED, "the window went on reloading the crashing page"
+        assert not process_gone(app.pid)
+
+        # The error page's button has the focus; pressing it loads the failed page once more,
+        # and since the budget is spent, its next crash shows the error page again at once.
+        press_enter_in_window()
+        assert crash_every_load(app, before + loads, before + loads + 4) == before + loads + 1
+        subprocess.run(["import", "-window", "root", str(artifacts / "crash-error-page.png")], check=False)
+    finally:
+        os.kill(app.pid, signal.SIGTERM)
