@@ -121,6 +121,13 @@ class Session:
         answer = self._post("element", {"using": "css selector", "value": css})
         return Element(self, answer[ELEMENT_KEY])
 
+    def switch_to_frame(self, element):
+        """Later commands act in the document of the frame `element` (an iframe)."""
+        self._post("frame", {"id": {ELEMENT_KEY: element.id}})
+
+    def switch_to_top(self):
+        self._post("frame", {"id": None})
+
     # Window
 
     @property

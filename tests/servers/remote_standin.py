@@ -5,6 +5,8 @@
                   exists and what `get_app_version` and `greet` answer
   GET /other      a second page, for navigation tests
   GET /demo.js    the script both pages run
+  GET /redirect?to=URL   302 to URL (an open redirect, as attackers find them)
+  GET /download   a small file sent as an attachment
   GET /__control  the paths requested so far (JSON), for tests
 
 Only "ready" is written to stdout.
@@ -18,7 +20,7 @@ import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlsplit
 
 from serve_until_stopped import serve_until_stopped
 
@@ -53,6 +55,9 @@ nav a {{ margin-right: 1em; }}
 </body>
 </html>
 """
+
+DOWNLOAD_NAME = "remote-report.txt"
+DOWNLOAD_BODY = b"a file from the remote application\n"
 
 DEMO_SCRIPT = """'use strict';
 // Shows what the page bridge answers; every answer is put in as plain text.
@@ -141,6 +146,22 @@ class Handler(BaseHTTPRequestHandler):
             self.seen.append(path)
         if path in PAGES:
             self._send(200, PAGES[path].encode("utf-8"), "text/html; charset=utf-8")
+        elif path == "/redirect":
+            target = parse_qs(urlsplit(self.path).query).get("to", [""])[0]
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+        elif path == "/download":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Disposition", f'attachment; filename="{DOWNLOAD_NAME}"')
+            self.send_header("Content-Length", str(len(DOWNLOAD_BODY)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(DOWNLOAD_BODY)
         elif path == "/demo.js":
             self._send(200, DEMO_SCRIPT.encode("utf-8"), "text/javascript; charset=utf-8")
         else:
