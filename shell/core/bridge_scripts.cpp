@@ -152,6 +152,15 @@ constexpr std::string_view kWorldScript = R"JS((function () {
     return String(error && error.message !== undefined ? error.message : error);
   }
 
+  // The mark through which the native side delivers events: it exists in this world only, and
+  // only in documents of the bridge's origins.
+  Object.defineProperty(window, '__vornDeliverEvent', {
+    value: function (message) {
+      window.dispatchEvent(new CustomEvent('vorn-bridge:event', { detail: message }));
+    },
+    writable: false, enumerable: false, configurable: false
+  });
+
   function deliver(text) {
     window.dispatchEvent(new CustomEvent('vorn-bridge:reply', { detail: text }));
   }
@@ -202,6 +211,21 @@ constexpr std::string_view kWorldScript = R"JS((function () {
 })();
 )JS";
 
+constexpr std::string_view kFrameGuardScript = R"JS((function () {
+  'use strict';
+  if (window === window.top) return;
+  const allowed = __VORN_ORIGINS__;
+  const ancestors = location.ancestorOrigins;
+  let framedByWindowPages = !!ancestors && ancestors.length > 0;
+  for (let i = 0; framedByWindowPages && i < ancestors.length; i++) {
+    if (allowed.indexOf(ancestors[i]) < 0) framedByWindowPages = false;
+  }
+  if (framedByWindowPages) return;
+  window.stop();
+  if (document.documentElement) document.documentElement.replaceChildren();
+})();
+)JS";
+
 void replace_all(std::string& text, std::string_view token, std::string_view value) {
   for (auto at = text.find(token); at != std::string::npos;
        at = text.find(token, at + value.size())) {
@@ -224,6 +248,14 @@ std::string page_bridge_script(std::span<const std::string> bridge_origins,
               json_text(nlohmann::json(
                   std::vector<std::string>(bridge_origins.begin(), bridge_origins.end()))));
   replace_all(script, "__VORN_APP_ORIGIN__", json_text(std::string(app_origin)));
+  return script;
+}
+
+std::string frame_guard_script(std::span<const std::string> window_origins) {
+  std::string script(kFrameGuardScript);
+  replace_all(script, "__VORN_ORIGINS__",
+              json_text(nlohmann::json(
+                  std::vector<std::string>(window_origins.begin(), window_origins.end()))));
   return script;
 }
 

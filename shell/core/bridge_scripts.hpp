@@ -20,9 +20,18 @@ std::string page_bridge_script(std::span<const std::string> bridge_origins,
 // each call with the origin of the document it runs in.
 std::string world_bridge_script(std::span<const std::string> bridge_origins);
 
+// Runs at document start in every frame of the application origin, in the bridge world: a page of
+// the application origin framed by any page of another origin than `window_origins` (at any
+// level) stops loading before any of its scripts runs.
+std::string frame_guard_script(std::span<const std::string> window_origins);
+
 // Body of the function that the backend runs in the bridge world to deliver one event; `message`
-// is a local variable holding the JSON text made by encode_event().
+// is a local variable holding the JSON text made by encode_event(). It runs in whatever document
+// the view shows when it runs, so it delivers only through the mark that the world script leaves
+// in its own world, which exists only in documents where the bridge was installed for one of its
+// origins. Elsewhere (a foreign page, or a page that replaced a bridge page meanwhile) it does
+// nothing: no event is raised that such a page could hear.
 inline constexpr std::string_view kDeliverEventFunction =
-    "window.dispatchEvent(new CustomEvent('vorn-bridge:event', {detail: message}));";
+    "if (typeof __vornDeliverEvent === 'function') __vornDeliverEvent(message);";
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "page_bridge.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "core/batch_reply.hpp"
@@ -80,6 +81,16 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
   webkit_user_content_manager_add_script(content_manager_, page_script);
   webkit_user_script_unref(world_script);
   webkit_user_script_unref(page_script);
+
+  // Pages of the application origin framed by a page of another origin stop loading at once.
+  const std::string app_pattern = allow_pattern(context_.access.app_origin);
+  const std::array<const gchar*, 2> app_only{app_pattern.c_str(), nullptr};
+  const std::string guard = frame_guard_script(context_.access.bridge_origins);
+  WebKitUserScript* frame_guard = webkit_user_script_new_for_world(
+      guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr);
+  webkit_user_content_manager_add_script(content_manager_, frame_guard);
+  webkit_user_script_unref(frame_guard);
 }
 
 PageBridge::~PageBridge() {
