@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/browser_address.hpp"
 #include "core/command_args.hpp"
 
 namespace vorn {
@@ -27,6 +28,8 @@ void start_open_oauth_url(const nlohmann::json& args, CallReply& reply,
     std::optional<std::string> failure;
     if (auto* error = std::get_if<ArgumentError>(&address)) {
       failure = error->message;
+    } else if (auto refusal = browser_address_refusal(std::get<std::string>(address))) {
+      failure = "Failed to open browser: " + std::string(*refusal);
     } else if (auto opener_error = opener.open(std::get<std::string>(address))) {
       failure = "Failed to open browser: " + *opener_error;
     }

@@ -84,11 +84,9 @@ def test_open_oauth_url_argument_failures_start_no_browser(app, session):
 
 
 @pytest.mark.parametrize("address", ["", "not an address"])
-def test_open_oauth_url_passes_text_that_is_no_address_to_the_opener(app, session, address):
-    # The command does not check the address: the opener decides. GIO finds no handler for text
-    # without a scheme (`gio open` would take it for a file name, so it cannot tell the message).
+def test_open_oauth_url_refuses_text_that_is_no_address(app, session, address):
     assert session.settle(OPEN, address) == {
-        "reason": "Failed to open browser: Operation not supported", "reason_type": "string"}
+        "reason": "Failed to open browser: the address is not valid", "reason_type": "string"}
     assert opened(app.desktop) == []
 
 
