@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <optional>
+#include <cstdlib>
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
 #include "core/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
+#include "download_policy.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
 #include "window_presenter.hpp"
@@ -103,6 +105,12 @@ WebKitWebContext* Application::make_web_context() {
     g_clear_error(&error);
   }
 
+  // Test builds only: the end-to-end tests answer the save dialog with a folder of their own.
+  const char* save_folder = context_.automation ? std::getenv("VORN_TEST_SAVE_AS_FOLDER") : nullptr;
+  install_download_policy(web_context, context_.access.remote_origin,
+                          save_folder != nullptr ? save_into_folder(save_folder)
+                                                 : native_save_dialog());
+
   if (context_.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -126,7 +134,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
   permissions_->attach(view);
   notifications_->attach(view);
 
-  install_navigation_policy(view, [this](std::string address) {
+  install_navigation_policy(view, window_origins(), [this](std::string address) {
     open_in_browser(std::move(address));
   });
   install_crash_recovery(view);
@@ -147,6 +155,15 @@ void Application::reload_app_page() {
   const gchar* address = webkit_web_view_get_uri(main_->view());
   if (address == nullptr || origin_of(address) != kAppOrigin) return;
   webkit_web_view_reload_bypass_cache(main_->view());
+}
+
+std::vector<std::string> Application::window_origins() const {
+  std::vector<std::string> origins = context_.access.bridge_origins;
+  // Test builds only: the end-to-end tests show a page of another origin in the top frame, which
+  // the policy otherwise refuses, to check what holds there on its own (it never gets the bridge).
+  const char* extra = context_.automation ? std::getenv("VORN_TEST_EXTRA_TOP_ORIGIN") : nullptr;
+  if (extra != nullptr && *extra != '\0') origins.emplace_back(extra);
+  return origins;
 }
 
 void Application::open_in_browser(std::string address) {

@@ -47,6 +47,8 @@ class Application final : private SetupHost {
   void reload_app_page();
   void reload_page();
   void present_main_window();
+  // The origins whose pages the window shows: the application's and the remote one.
+  std::vector<std::string> window_origins() const;
 
   GApplication* app_;
   AppContext& context_;

@@ -21,17 +21,21 @@ def open_page(session, url):
     assert session.url.startswith(url)
 
 
-@pytest.mark.parametrize("where", ["application origin", "remote origin", "other origin over HTTP",
-                                   "other port of the remote host"])
-def test_bridge_exists_only_on_the_application_and_remote_origins(session, page_server, where):
-    url, expected = {
-        "application origin": (f"{APP_ORIGIN}/login.html", "2.0.0"),
-        "remote origin": (f"{REMOTE_URL}/other", "2.0.0"),
-        "other origin over HTTP": (lambda: page_server(ELSEWHERE).url, "absent"),
-        "other port of the remote host": (lambda: page_server(ELSEWHERE, tls=True).url, "absent"),
-    }[where]
-    open_page(session, url() if callable(url) else url)
-    assert session.settle(PROBE) == {"value": expected}
+@pytest.mark.parametrize("where", ["application origin", "remote origin"])
+def test_bridge_exists_on_the_application_and_remote_origins(session, where):
+    url = {"application origin": f"{APP_ORIGIN}/login.html", "remote origin": f"{REMOTE_URL}/other"}[where]
+    open_page(session, url)
+    assert session.settle(PROBE) == {"value": "2.0.0"}
+
+
+@pytest.mark.parametrize("where", ["other origin over HTTP", "other port of the remote host"])
+def test_bridge_is_absent_on_other_origins_even_in_the_top_frame(launch_app, page_server, where):
+    # The window never shows such a page in its top frame; the test build lets one in, to show
+    # that the bridge holds on its own.
+    server = page_server(ELSEWHERE, tls=where == "other port of the remote host")
+    session = launch_app(env={"VORN_TEST_EXTRA_TOP_ORIGIN": server.origin}).session
+    open_page(session, server.url)
+    assert session.settle(PROBE) == {"value": "absent"}
 
 
 def test_cross_origin_frame_of_the_remote_page_gets_no_bridge(session, page_server):
