@@ -25,6 +25,21 @@ if(NOT VORN_REMOTE_URL MATCHES "^https://([A-Za-z0-9._~-]+|\\[[0-9A-Fa-f:.]+\\])
     "with no path and no trailing \"/\"; got \"${VORN_REMOTE_URL}\"")
 endif()
 set(VORN_REMOTE_HOST "${CMAKE_MATCH_1}")
+# The bridge is given to the pages whose origin equals this address, as the web view reports it:
+# a lower-case host and no default port. Any other spelling is refused, naming that form.
+set(_vorn_port "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "^:0+([0-9])" ":\\1" _vorn_port "${_vorn_port}")
+if(_vorn_port STREQUAL ":443")
+  set(_vorn_port "")
+endif()
+string(TOLOWER "${VORN_REMOTE_HOST}" _vorn_host)
+set(_vorn_canonical "https://${_vorn_host}${_vorn_port}")
+if(NOT VORN_REMOTE_URL STREQUAL _vorn_canonical)
+  message(FATAL_ERROR
+    "VORN_REMOTE_URL must be written as the origin that the web view reports for it: "
+    "\"${_vorn_canonical}\" (lower-case host, no default port); got \"${VORN_REMOTE_URL}\"")
+endif()
+set(VORN_REMOTE_HOST "${_vorn_host}")
 
 if(VORN_EXTRA_CA)
   if(NOT VORN_REMOTE_HOST MATCHES "^(127\\.0\\.0\\.1|localhost)$")

@@ -2,6 +2,7 @@
 
 #include "core/app_origin.hpp"
 #include "core/bridge_scripts.hpp"
+#include "core/page_origin.hpp"
 
 namespace vorn {
 
@@ -11,7 +12,10 @@ AppContext build_app_context(const CompiledInputs& inputs) {
 
   AccessRules access;
   access.app_origin = std::string(kAppOrigin);
-  access.bridge_origins = {std::string(kAppOrigin), inputs.remote_url};
+  // The origin as pages report it, whatever the form the build was given (the build refuses a
+  // non-canonical one; this keeps the bridge working should one get through).
+  access.remote_origin = origin_of(inputs.remote_url).value_or(inputs.remote_url);
+  access.bridge_origins = {std::string(kAppOrigin), access.remote_origin};
 
   BridgeScripts scripts{page_bridge_script(access.bridge_origins, access.app_origin),
                         world_bridge_script(access.bridge_origins)};

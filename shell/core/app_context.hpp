@@ -20,6 +20,7 @@ struct BridgeScripts {
 // Which pages get the bridge: top-level documents of these origins only.
 struct AccessRules {
   std::string app_origin;
+  std::string remote_origin;                // as the remote pages report it (location.origin)
   std::vector<std::string> bridge_origins;  // the application origin and the remote origin
 };
 
