@@ -75,24 +75,35 @@ function takeWaitingPair() {
   return pair;
 }
 
+// Whatever a link carries comes from whoever made the link. A refusal is shown with a fixed text;
+// its error code only when it is a plain code, never its description.
+const PLAIN_ERROR_CODE = /^[a-z0-9_]{1,64}$/;
+
+function refusal(error) {
+  const code = PLAIN_ERROR_CODE.test(error) ? error : '';
+  const message = code ? `Google sign-in did not complete (${code})` : 'Google sign-in did not complete';
+  return { message, code };
+}
+
 function handleCallbackEvent(event) {
   console.log('Received OAuth callback');
   const params = new URLSearchParams(String(event?.payload ?? ''));
 
   if (params.has('error')) {
     if (!oauthReject) return;
-    const error = params.get('error');
-    const description = params.get('error_description');
-    takeWaitingPair().reject({ message: description || error, code: error });
+    takeWaitingPair().reject(refusal(params.get('error')));
     return;
   }
 
-  if (params.has('access_token') || params.has('code')) {
+  // Only a code is taken: it is worth nothing without this client's proof key, so it can only
+  // complete the sign-in that this client started. Tokens in a link could be anybody's.
+  if (params.has('code')) {
     if (!oauthResolve) return;
     // The pair is cleared before the session is made, so no later callback can reach this
-    // sign-in; it resolves only once the client holds the session ("SIGNED_IN" has fired).
-    const { resolve } = takeWaitingPair();
-    resolve(handleOAuthCallback(params).then(() => params));
+    // sign-in; it resolves only once the client holds the session ("SIGNED_IN" has fired), and
+    // the time-out still runs meanwhile, so a token endpoint that never answers ends it too.
+    const { resolve, reject } = takeWaitingPair();
+    handleOAuthCallback(params).then(() => resolve(params), reject);
   }
 }
 
@@ -173,14 +184,7 @@ export async function handleOAuthCallback(params) {
       if (error) throw error;
       return { session: data.session, user: data.user };
     }
-    if (params.has('access_token')) {
-      const { data, error } = await supabase.auth.setSession({
-        access_token: params.get('access_token'),
-        refresh_token: params.get('refresh_token') ?? null,
-      });
-      if (error) throw error;
-      return { session: data.session, user: data.session?.user };
-    }
+    // Tokens from a link are not taken (see handleCallbackEvent).
     throw new Error('No valid OAuth data received');
   } catch (error) {
     console.error('Error handling OAuth callback:', error);

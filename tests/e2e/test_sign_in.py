@@ -3,13 +3,13 @@ one), the deep link back through a second start, the code exchange with the auth
 the session store across restarts; with nothing secret in the app's output or in the clear on disk.
 """
 
-from urllib.parse import parse_qs
+from urllib.parse import parse_qs, quote
 
 import pytest
 
 from conftest import REMOTE_URL
 from harness import Desktop, poll, wait_until
-from signin_support import (CALLBACK, authorize_url_with_challenge, DEFAULT_USER, SESSION_KEY, BusWithoutKeyring, assert_not_in_console,
+from signin_support import (AUTH_URL, CALLBACK, walk_provider, authorize_url_with_challenge, DEFAULT_USER, SESSION_KEY, BusWithoutKeyring, assert_not_in_console,
                             authorize_params, binary_on_switchable_bus, browser_launches, code_of, control,
                             deliver, files_holding, local_storage, log_status_changes, open_page, page_secrets,
                             record_callbacks, report, reset_standin, statuses, wait_for_launch, waiting_verifier,
@@ -181,14 +181,15 @@ def test_login_page_fills_the_user_card_and_signs_out_and_in_again(launch_app, d
     assert_not_in_console(app, secrets)
 
 
-def test_provider_refusal_shows_the_providers_description(launch_app, desktop):
+def test_provider_refusal_shows_a_fixed_text_with_the_error_code(launch_app, desktop):
     app = start(launch_app, DENY)
     session = app.session
     open_page(session, "/login.html")
     for attempt in (1, 2):  # the button works again after a refusal
         click_sign_in(session, desktop)
         view = login_settles(session, failed)
-        assert view["status"][0] == "The user denied access to the application", attempt
+        # A fixed text with the error code: the description comes from the link.
+        assert view["status"][0] == "Google sign-in did not complete (access_denied)", attempt
         assert (view["card"], view["button"]) == (False, "inline-flex")
 
     # The launcher shows its own fixed text for the same refusal, and offers a retry.
@@ -199,6 +200,46 @@ def test_provider_refusal_shows_the_providers_description(launch_app, desktop):
     assert session.find("#status").text == "Sign in failed. Please try again."
     assert len(browser_launches(desktop)) == 3
     assert_not_in_console(app, {})
+
+
+def token_link_of_another_account():
+    """A callback link with a valid token pair of someone else's account, as the one who made
+    the link holds it: the stand-in's flow without a proof key gives tokens in the fragment."""
+    control(user={"name": "Mallory Other", "email": "mallory@example.com", "avatar": False})
+    try:
+        link = walk_provider(f"{AUTH_URL}/auth/v1/authorize?provider=google"
+                             "&redirect_to=vorn%3A%2F%2Foauth%2Fcallback", "allow")
+    finally:
+        control(user=DEFAULT_USER)
+    assert link.startswith(CALLBACK + "#") and "access_token=" in link and "refresh_token=" in link
+    return link
+
+
+@pytest.mark.parametrize("case", ["token pair of another account", "refusal with a text of its own"])
+def test_links_that_a_waiting_sign_in_does_not_take_as_they_come(launch_app, desktop, case):
+    app = start(launch_app, RECORD)
+    session = app.session
+    open_page(session, "/login.html")
+    address = click_sign_in(session, desktop)  # a sign-in waits for its callback
+    if case == "token pair of another account":
+        # Taking the tokens would sign the pages in to Mallory's session. They are ignored: the
+        # sign-in goes on waiting, and its own callback completes it with a session of its own.
+        link = token_link_of_another_account()
+        foreign = parse_qs(link.split("#", 1)[1])
+        deliver(desktop, link)
+        deliver(desktop, walk(address))
+        login_settles(session, signed_in)
+        tokens = page_secrets(session)
+        assert tokens, "no session"
+        # Compared, never printed.
+        took_access, took_refresh = foreign["access_token"][0] == tokens[0], foreign["refresh_token"][0] == tokens[1]
+        assert not took_access, "the pages took the link's access token"
+        assert not took_refresh, "the pages took the link's refresh token"
+    else:
+        text = "Your account is locked. Call +1 555 0100 now"
+        deliver(desktop, f"{CALLBACK}?error=access_denied&error_description={quote(text)}")
+        view = login_settles(session, failed)
+        assert view["status"][0] == "Google sign-in did not complete (access_denied)"
 
 
 def test_wrong_or_replayed_codes_fail_with_the_clients_error_and_the_next_sign_in_works(launch_app, desktop):

@@ -174,37 +174,45 @@ describe('callbacks reaching a waiting sign-in', () => {
       clientCall: ['exchangeCodeForSession', 'abc123'],
     },
     {
-      name: 'tokens set the session, with both tokens',
-      payload: 'access_token=at1&refresh_token=rt1&token_type=bearer',
-      resolved: { access_token: 'at1', refresh_token: 'rt1', token_type: 'bearer' },
-      clientCall: ['setSession', { access_token: 'at1', refresh_token: 'rt1' }],
-    },
-    {
-      name: 'an access token alone passes a null refresh token',
-      payload: 'access_token=at2',
-      resolved: { access_token: 'at2' },
-      clientCall: ['setSession', { access_token: 'at2', refresh_token: null }],
-    },
-    {
-      name: 'code wins over tokens',
+      name: 'code wins over tokens, which are not used',
       payload: 'access_token=at3&code=c3',
       resolved: { access_token: 'at3', code: 'c3' },
       clientCall: ['exchangeCodeForSession', 'c3'],
     },
+    // A link can carry anybody's tokens: this client never receives tokens that way, and nothing
+    // would tie them to the sign-in that waits. Taking them would sign the pages in as whoever
+    // made the link.
     {
-      name: 'the description is preferred to the error code',
-      payload: 'error=access_denied&error_description=User+denied+access',
-      rejected: { message: 'User denied access', code: 'access_denied' },
+      name: 'a token pair is ignored and the sign-in goes on waiting',
+      payload: 'access_token=at1&refresh_token=rt1&token_type=bearer',
+      waiting: true,
     },
     {
-      name: 'an empty description falls back to the error code',
+      name: 'an access token alone is ignored too',
+      payload: 'access_token=at2',
+      waiting: true,
+    },
+    // The texts of a refusal come from the link, i.e. from whoever made it: the user sees a fixed
+    // text, with the error code only when it is a plain code.
+    {
+      name: 'a refusal shows a fixed text with the error code, never the description',
+      payload: 'error=access_denied&error_description=Call+%2B1-555-0100+to+restore+your+account',
+      rejected: { message: 'Google sign-in did not complete (access_denied)', code: 'access_denied' },
+    },
+    {
+      name: 'an empty description changes nothing',
       payload: 'error=server_error&error_description=',
-      rejected: { message: 'server_error', code: 'server_error' },
+      rejected: { message: 'Google sign-in did not complete (server_error)', code: 'server_error' },
+    },
+    {
+      name: 'an error code that is not a plain code is not shown',
+      payload: 'error=Visit+https%3A%2F%2Fevil.example+now&error_description=x',
+      rejected: { message: 'Google sign-in did not complete', code: '' },
     },
     {
       name: 'error is tested first, even empty and beside a code',
       payload: 'error=&code=abc',
-      rejected: { message: '', code: '' },
+      rejected: { message: 'Google sign-in did not complete', code: '' },
     },
   ];
 
@@ -213,7 +221,15 @@ describe('callbacks reaching a waiting sign-in', () => {
       const signIn = await startSignIn();
       bridge.emit('oauth-callback', c.payload);
       await flush();
-      if (c.resolved) {
+      if (c.waiting) {
+        assert.equal(signIn.state, 'pending');
+        assert.equal(client.auth.calls.length, 1, 'no session is made from the link');
+        assert.equal(await auth.getSession(), null);
+        bridge.emit('oauth-callback', 'code=genuine');
+        await flush();
+        assert.equal(signIn.state, 'resolved');
+        assert.deepEqual(client.auth.calls.at(-1), ['exchangeCodeForSession', 'genuine']);
+      } else if (c.resolved) {
         assert.equal(signIn.state, 'resolved');
         assert.ok(signIn.value instanceof URLSearchParams);
         assert.deepEqual(Object.fromEntries(signIn.value), c.resolved);
@@ -226,7 +242,9 @@ describe('callbacks reaching a waiting sign-in', () => {
         assert.deepEqual({ ...signIn.reason }, c.rejected);
         assert.equal(client.auth.calls.length, 1, 'no session is made from a refused sign-in');
       }
-      assert.deepEqual(consoleCapture.texts().filter((l) => l.includes('OAuth callback')), ['Received OAuth callback']);
+      const deliveries = c.waiting ? 2 : 1;
+      assert.deepEqual(consoleCapture.texts().filter((l) => l.includes('OAuth callback')),
+        Array(deliveries).fill('Received OAuth callback'));
     });
   }
 
@@ -282,6 +300,28 @@ describe('the 5-minute wait', () => {
     await flush();
     assert.equal(client.auth.calls.some(([name]) => name === 'exchangeCodeForSession'), false);
     assert.equal(consoleCapture.texts().some((l) => l.startsWith('Error during Google sign in:')), false);
+  });
+
+  test('a code exchange that is never answered ends with the time-out, 5 minutes after the wait began', async (t) => {
+    client.auth.exchangeCodeForSession = (code) => {
+      client.auth.calls.push(['exchangeCodeForSession', code]);
+      return new Promise(() => {});  // the token endpoint took the connection and is silent
+    };
+    const signIn = await startSignIn();
+    t.mock.timers.tick(60000);
+    bridge.emit('oauth-callback', 'code=abc');
+    await flush();
+    t.mock.timers.tick(TIMEOUT_MS - 60000 - 1);
+    await flush();
+    assert.equal(signIn.state, 'pending');
+    t.mock.timers.tick(1);
+    await flush();
+    assert.equal(signIn.state, 'rejected');
+    assert.equal(signIn.reason.message, 'OAuth timeout - please try again');
+    // The wait is over: the next sign-in starts afresh.
+    const next = await startSignIn();
+    assert.equal(next.state, 'pending');
+    assert.equal(bridge.calls.length, 2);
   });
 
   test('a newer sign-in replaces the waiting one; the first ends by its own timer, the second is untouched', async (t) => {
@@ -424,10 +464,13 @@ describe('failures before the wait', () => {
 });
 
 describe('session operations', () => {
-  test('handleOAuthCallback without code or token fails with its own message', async () => {
-    await assert.rejects(auth.handleOAuthCallback(new URLSearchParams('state=x')), {
-      message: 'No valid OAuth data received',
-    });
+  test('handleOAuthCallback takes only a code: without one it fails with its own message', async () => {
+    for (const params of ['state=x', 'access_token=at&refresh_token=rt']) {
+      await assert.rejects(auth.handleOAuthCallback(new URLSearchParams(params)), {
+        message: 'No valid OAuth data received',
+      });
+    }
+    assert.equal(client.auth.calls.some(([name]) => name === 'setSession'), false);
     assert.ok(consoleCapture.texts().some((l) => l.startsWith('Error handling OAuth callback:')));
   });
 
