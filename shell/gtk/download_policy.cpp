@@ -103,7 +103,7 @@ SaveLocationChooser native_save_dialog() {
 
 SaveLocationChooser save_into_folder(std::string folder) {
   return [folder = std::move(folder)](GtkWindow*, const std::string& suggested_name,
-                                      std::function<void(std::optional<std::string>)> done) {
+                                      const std::function<void(std::optional<std::string>)>& done) {
     GCharPtr name(g_path_get_basename(suggested_name.c_str()));
     GCharPtr path(g_build_filename(folder.c_str(), name.get(), nullptr));
     done(std::string(path.get()));

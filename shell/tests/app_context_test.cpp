@@ -21,7 +21,8 @@ TEST(AppContext, BridgeOriginsAreWhatPagesReport) {
       {"https://0x7f.1:8443", "https://127.0.0.1:8443"},
   };
   for (const auto& c : cases) {
-    const AppContext context = build_app_context({{}, icon, c.remote_url, "", false});
+    CompiledInputs inputs{{}, icon, c.remote_url, "", false, std::nullopt};
+    const AppContext context = build_app_context(inputs);
     EXPECT_EQ(context.access.remote_origin, c.origin) << c.remote_url;
     EXPECT_EQ(context.access.bridge_origins,
               (std::vector<std::string>{"vorn-app://localhost", c.origin}));
