@@ -53,10 +53,10 @@ def crash_every_load(app, seen, limit):
     return seen
 
 
-def press_enter_in_window():
+def press_in_window(key):
     # No window manager runs: the keyboard goes to the window under the pointer.
     subprocess.run(["xdotool", "mousemove", "960", "540"], check=True)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
+    subprocess.run(["xdotool", "key", key], check=True)
 
 
 def test_a_page_that_kills_its_process_on_every_load_ends_on_the_error_page(app, session, monkeypatch,
@@ -72,8 +72,11 @@ def test_a_page_that_kills_its_process_on_every_load_ends_on_the_error_page(app,
 
         # The error page's button has the focus; pressing it loads the failed page once more,
         # and since the budget is spent, its next crash shows the error page again at once.
-        press_enter_in_window()
+        press_in_window("Return")
         assert crash_every_load(app, before + loads, before + loads + 4) == before + loads + 1
+        # The View menu's Reload on the error page loads the failed page too, not the error page.
+        press_in_window("ctrl+r")
+        assert crash_every_load(app, before + loads + 1, before + loads + 5) == before + loads + 2
         subprocess.run(["import", "-window", "root", str(artifacts / "crash-error-page.png")], check=False)
     finally:
         os.kill(app.pid, signal.SIGTERM)
