@@ -74,7 +74,7 @@ test('a full sign-in through the real client', async () => {
   const key = randomBytes(32).toString('base64');
   const bridge = fakeBridge();
   globalThis.localStorage = storage;
-  globalThis.__VORN_SESSION_KEY__ = async () => key;
+  globalThis.__VORN_SESSION_KEY__ = async () => ({ key, kept: true });
   globalThis.__NATIVE__ = bridge;
   const output = captureConsole();
   const clients = [];
