@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,16 +18,20 @@ InstanceLock::~InstanceLock() {
 InstanceLock::State InstanceLock::try_acquire() {
   if (acquired_) return State::acquired;
   if (fd_ < 0) {
-    // Close-on-exec: the processes we start (web processes, the browser) must not keep the lock
-    // once we are gone.
     fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return State::unavailable;
   }
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  // A record lock belongs to this process alone and ends with it. A flock() lock belongs to the
+  // open file, which the web processes' launcher passes on to them: a web process outliving a
+  // killed instance kept it, and the next start took the dead instance for a running one.
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  if (fcntl(fd_, F_SETLK, &region) == 0) {
     acquired_ = true;
     return State::acquired;
   }
-  return errno == EWOULDBLOCK ? State::held_elsewhere : State::unavailable;
+  return errno == EACCES || errno == EAGAIN ? State::held_elsewhere : State::unavailable;
 }
 
 std::string instance_lock_path(const std::string& identifier) {
