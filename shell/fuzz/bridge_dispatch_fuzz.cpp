@@ -20,6 +20,7 @@
 
 #include "core/batch_reply.hpp"
 #include "core/bridge_message.hpp"
+#include "core/browser_address.hpp"
 #include "core/call_reply.hpp"
 #include "core/command_dispatcher.hpp"
 #include "core/event_name.hpp"
@@ -56,7 +57,9 @@ class CountingSink : public vorn::ReplySink {
 class FakeOpener : public vorn::UrlOpener {
  public:
   std::optional<std::string> open(const std::string& address) override {
-    if (address.starts_with("x")) return "The specified location is not supported";
+    if (address.find("unsupported") != std::string::npos) {
+      return "The specified location is not supported";
+    }
     return std::nullopt;
   }
 };
@@ -93,7 +96,10 @@ Expected ExpectedAnswer(const vorn::InvokeCall& call) {
   if (call.command == "open_oauth_url") {
     const json* url = StringMember(call.args, "url");
     if (url == nullptr) return argument_error("url");
-    if (url->get<std::string>().starts_with("x")) {
+    if (const auto refusal = vorn::browser_address_refusal(url->get<std::string>())) {
+      return Expected{std::nullopt, "Failed to open browser: " + std::string(*refusal)};
+    }
+    if (url->get<std::string>().find("unsupported") != std::string::npos) {
       return Expected{std::nullopt,
                       "Failed to open browser: The specified location is not supported"};
     }
