@@ -10,7 +10,7 @@ import urllib.request
 
 from conftest import REMOTE_URL
 from harness import poll, process_gone, wait_until
-from processes import web_processes
+from processes import descendants, stop, web_processes
 
 # The remote page "/other" loads "/demo.js" once its document is in place: each request for the
 # script is one load of the page in its web process, which the test then kills.
@@ -53,6 +53,13 @@ def crash_every_load(app, seen, limit):
     return seen
 
 
+def end_app_and_its_processes(app):
+    # A killed app can leave its web process behind for a while; the next test starts clean.
+    started = descendants(app.pid)
+    os.kill(app.pid, signal.SIGTERM)
+    stop(started)
+
+
 def press_in_window(key):
     # No window manager runs: the keyboard goes to the window under the pointer.
     subprocess.run(["xdotool", "mousemove", "960", "540"], check=True)
@@ -79,4 +86,4 @@ def test_a_page_that_kills_its_process_on_every_load_ends_on_the_error_page(app,
         assert crash_every_load(app, before + loads + 1, before + loads + 5) == before + loads + 2
         subprocess.run(["import", "-window", "root", str(artifacts / "crash-error-page.png")], check=False)
     finally:
-        os.kill(app.pid, signal.SIGTERM)
+        end_app_and_its_processes(app)

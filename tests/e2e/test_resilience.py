@@ -11,7 +11,7 @@ import pytest
 
 from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, process_gone, wait_until
-from processes import mount_namespace, web_processes
+from processes import descendants, mount_namespace, stop, web_processes
 
 # Handlers in subscription order; each records "name:payload" in window.__log:
 #   throws    throws on every event
@@ -75,7 +75,9 @@ def test_the_page_comes_back_when_its_web_process_dies(app, session, monkeypatch
         assert not process_gone(app.pid)
         assert set(web_processes(app.pid)).isdisjoint(processes)
     finally:
+        started = descendants(app.pid)  # a killed app can leave its web process behind a while
         os.kill(app.pid, signal.SIGTERM)
+        stop(started)
 
 
 @pytest.fixture
