@@ -246,7 +246,9 @@ def test_nothing_is_downloaded_without_the_user(launch_app, desktop, page_server
         session.find("#save").click()
         saved = poll(lambda: files_in(downloads, chosen), until=bool, timeout=15)
         assert saved == ["chosen/remote-report.txt"]
-        assert (chosen / "remote-report.txt").read_bytes() == b"a file from the remote application\n"
+        # The file appears before WebKit has finished writing it.
+        content = poll(lambda: (chosen / "remote-report.txt").read_bytes(), until=bool, timeout=15)
+        assert content == b"a file from the remote application\n"
     else:
         session.execute("const remote = arguments[0], foreign = arguments[1]; let a, f;" + how, remote, foreign_url)
         if "foreign" in case:
