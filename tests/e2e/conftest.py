@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from harness import App, Desktop, PageServer, free_port, wait_until
+from window_manager import WindowManager
 
 ARTIFACTS = Path(__file__).resolve().parent / "artifacts"
 REMOTE_URL = os.environ.get("VORN_E2E_REMOTE_URL", "https://127.0.0.1:47443")
@@ -104,6 +105,14 @@ def session(app):
     wait_until(lambda: app.session.execute("return document.readyState") == "complete",
                what="the remote page to load")
     return app.session
+
+
+@pytest.fixture
+def window_manager(tmp_path):
+    """A window manager on the display for one test, for tests of focus, minimising and key presses."""
+    manager = WindowManager(tmp_path / "openbox.log")
+    yield manager
+    manager.close()
 
 
 @pytest.fixture

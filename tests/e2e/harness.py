@@ -1,6 +1,7 @@
 """Pieces of the end-to-end harness: waiting, free ports, isolated desktop folders, app processes."""
 
 import http.server
+import json
 import os
 import signal
 import socket
@@ -9,6 +10,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.request
 from pathlib import Path
 
 from webdriver import Session
@@ -43,6 +45,17 @@ def poll(read, until, timeout=30.0, interval=0.1):
         if until(value) or time.monotonic() > deadline:
             return value
         time.sleep(interval)
+
+
+def remote_requests(origin):
+    """The paths the remote stand-in at `origin` was asked for so far."""
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
+                                         urllib.request.HTTPSHandler(context=context))
+    with opener.open(f"{origin}/__control", timeout=10) as answer:
+        return json.load(answer)["seen"]
 
 
 def free_port(host="127.0.0.1"):

@@ -1,15 +1,12 @@
 """A page whose web process dies on every load: the window reloads it a few times, then shows the
 error page, whose button loads the failed page again."""
 
-import json
 import os
 import signal
-import ssl
 import subprocess
-import urllib.request
 
 from conftest import REMOTE_URL
-from harness import poll, process_gone, wait_until
+from harness import poll, process_gone, remote_requests, wait_until
 from processes import descendants, stop, web_processes
 
 # The remote page "/other" loads "/demo.js" once its document is in place: each request for the
@@ -19,19 +16,8 @@ LOADED_MARK = "/demo.js"
 RELOADS_ALLOWED = 3
 
 
-def remote_requests():
-    """The paths the remote stand-in was asked for so far."""
-    context = ssl.create_default_context()
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
-                                         urllib.request.HTTPSHandler(context=context))
-    with opener.open(f"{REMOTE_URL}/__control", timeout=10) as answer:
-        return json.load(answer)["seen"]
-
-
 def loads_of_crashing_page():
-    return remote_requests().count(LOADED_MARK)
+    return remote_requests(REMOTE_URL).count(LOADED_MARK)
 
 
 def kill_web_processes(app):

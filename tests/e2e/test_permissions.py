@@ -118,13 +118,6 @@ def notification_server():
     server.close()
 
 
-@pytest.fixture
-def window_manager(tmp_path):
-    manager = WindowManager(tmp_path / "openbox.log")
-    yield manager
-    manager.close()
-
-
 def test_notifications_appear_on_the_desktop_and_activating_one_brings_vorn_forward(
         launch_app, tmp_path, notification_server, window_manager):
     app, _ = start(launch_app, tmp_path, "allow")

@@ -1,16 +1,6 @@
 """The View menu's shortcuts, typed into the window as a user types them: zoom and reload."""
 
-import pytest
-
 from harness import poll
-from window_manager import WindowManager
-
-
-@pytest.fixture
-def window_manager(tmp_path):
-    manager = WindowManager(tmp_path / "openbox.log")
-    yield manager
-    manager.close()
 
 
 def css_width(session):

@@ -1,17 +1,8 @@
 """A second start, with or without links, and every delivered link bring the one window forward
 past the window manager's focus-stealing prevention; no second window is ever opened."""
 
-import pytest
-
 from harness import poll
-from window_manager import WindowManager, cover_window, launch_from_desktop
-
-
-@pytest.fixture
-def window_manager(tmp_path):
-    manager = WindowManager(tmp_path / "openbox.log")
-    yield manager
-    manager.close()
+from window_manager import cover_window, launch_from_desktop
 
 
 LINK = "vorn://oauth/callback?code=forward"

@@ -2,14 +2,13 @@
 event payloads reach no foreign page, no foreign page owns the window or frames the application's
 pages, `open_oauth_url` opens only web addresses, and nothing is downloaded without the user."""
 
-import json
 import os
 from pathlib import Path
 
 import pytest
 
 from conftest import APP_ORIGIN, REMOTE_URL
-from harness import poll, wait_until
+from harness import poll, remote_requests, wait_until
 from signin_support import AUTH_URL, CALLBACK, browser_launches, deliver, record_callbacks
 
 # A page that records every event a bridge could use to carry something, and tells its server
@@ -119,18 +118,6 @@ FRAMED_ATTACKS = {
 }
 
 
-def remote_requests(path):
-    import ssl
-    import urllib.request
-    context = ssl.create_default_context()
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
-                                         urllib.request.HTTPSHandler(context=context))
-    with opener.open(f"{REMOTE_URL}/__control", timeout=10) as answer:
-        return json.load(answer)["seen"].count(path)
-
-
 KNOWN_GAP = pytest.mark.xfail(strict=True, reason=(
     "WebKitGTK names neither the frame nor the origin that starts a top-level navigation, and sends "
     "no Referer to the application origin: a user's click in a framed page of another origin can "
@@ -141,7 +128,7 @@ KNOWN_GAP = pytest.mark.xfail(strict=True, reason=(
                                   for case in FRAMED_ATTACKS])
 def test_foreign_frames_cannot_reach_the_application_origin(app, session, page_server, case):
     foreign = page_server(FRAMED_ATTACKS[case], tls=True)  # a frame of an https page is https too
-    roots = remote_requests("/")
+    roots = remote_requests(REMOTE_URL).count("/")
     session.execute("""const frame = document.createElement('iframe'); frame.id = 'foreign';
                        frame.src = arguments[0]; document.body.append(frame);""", foreign.url)
     wait_until(lambda: "/" in foreign.requests, what="the foreign frame to load")
@@ -153,7 +140,7 @@ def test_foreign_frames_cannot_reach_the_application_origin(app, session, page_s
     # The launcher would start a sign-in (the browser) as soon as it loads; index.html would load
     # the remote root page in the frame.
     assert poll(lambda: browser_launches(app.desktop), until=bool, timeout=5) == []
-    assert poll(lambda: remote_requests("/"), until=lambda n: n > roots, timeout=5) == roots
+    assert poll(lambda: remote_requests(REMOTE_URL).count("/"), until=lambda n: n > roots, timeout=5) == roots
     assert session.url == REMOTE_URL + "/"
 
 
@@ -244,9 +231,10 @@ def test_nothing_is_downloaded_without_the_user(launch_app, desktop, page_server
         session.execute("""const a = document.createElement('a'); a.id = 'save'; a.textContent = 'save';
                            a.href = arguments[0]; document.body.prepend(a);""", remote)
         session.find("#save").click()
-        saved = poll(lambda: files_in(downloads, chosen), until=bool, timeout=15)
+        # WebKit writes into a ".wkdownload" file beside the chosen name and moves it there when done.
+        saved = poll(lambda: files_in(downloads, chosen),
+                     until=lambda files: files and not any(f.endswith(".wkdownload") for f in files), timeout=15)
         assert saved == ["chosen/remote-report.txt"]
-        # The file appears before WebKit has finished writing it.
         content = poll(lambda: (chosen / "remote-report.txt").read_bytes(), until=bool, timeout=15)
         assert content == b"a file from the remote application\n"
     else:

@@ -14,25 +14,52 @@ from harness import wait_until
 LAUNCHER = Path(__file__).resolve().parent / "desktop_launcher.py"
 
 
+class _Exited(Exception):
+    """The window manager process ended before it managed the display."""
+
+
 def _x(*command):
     return subprocess.run(command, capture_output=True, text=True, timeout=30)
 
 
 class WindowManager:
     def __init__(self, log):
-        with open(log, "ab") as out:
-            self._process = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
-                                             stdout=out, stderr=subprocess.STDOUT)
-        try:
-            wait_until(lambda: "window id" in _x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout,
-                       what="openbox")
-        except BaseException:
-            self.close()  # a window manager left running would move the next tests' windows
-            raise
+        self._log = log
+        self._process = None
+        # Openbox gives up when it cannot take the display's window manager selection at once, which
+        # happens while the X server still tears down the previous test's manager; it is started again
+        # (taking the selection over) rather than failing the test that wanted it.
+        for attempt in range(3):
+            self._process = self._start(replace=attempt > 0)
+            try:
+                wait_until(self._ready, what="openbox")
+                return
+            except _Exited:
+                continue
+            except BaseException:
+                self.close()  # a window manager left running would move the next tests' windows
+                raise
+        raise RuntimeError(f"openbox did not start:\n{Path(log).read_text(errors='replace')}")
+
+    def _start(self, replace):
+        with open(self._log, "ab") as out:
+            return subprocess.Popen(["openbox", "--sm-disable"] + (["--replace"] if replace else []),
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+
+    def _ready(self):
+        if self._process.poll() is not None:
+            raise _Exited()
+        check = _x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+        if "window id" not in check:
+            return False
+        # The property outlives a manager that was killed; only a live manager's check window counts.
+        window = check.split("#")[-1].strip()
+        return "_NET_SUPPORTING_WM_CHECK" in _x("xprop", "-id", window, "_NET_SUPPORTING_WM_CHECK").stdout
 
     def close(self):
-        self._process.terminate()
-        self._process.wait(timeout=10)
+        if self._process.poll() is None:
+            self._process.terminate()
+            self._process.wait(timeout=10)
 
     @staticmethod
     def window(title):
