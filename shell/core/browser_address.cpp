@@ -1,21 +1,13 @@
 #include "core/browser_address.hpp"
 
-#include <algorithm>
 #include <string>
 
+#include "core/loopback_host.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn {
 
 namespace {
-
-bool is_loopback_host(const std::string& hostname) {
-  if (hostname == "localhost" || hostname == "[::1]") return true;
-  // The parser serialises IPv4 hosts in dotted decimal, so 127.0.0.0/8 starts with "127.".
-  return hostname.rfind("127.", 0) == 0 &&
-         std::all_of(hostname.begin(), hostname.end(),
-                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-}
 
 bool reads_as_parsed(std::string_view address) {
   if (address.empty()) return false;

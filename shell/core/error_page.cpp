@@ -15,6 +15,72 @@ const ErrorPageTexts kWebProcessCrashedTexts{
     false,
 };
 
+// Network failures name the host the window tried to reach; Vorn also tries again by itself when
+// the network comes back.
+const ErrorPageTexts kOfflineTexts{
+    "You are offline",
+    "You are offline",
+    "This computer is not connected to a network, so Vorn cannot reach the server below. Vorn "
+    "tries again when the network is back.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kConnectionRefusedTexts{
+    "Unable to connect",
+    "Unable to connect",
+    "The server below refused the connection. It may be down or restarting; try again in a "
+    "moment.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kHostNotFoundTexts{
+    "Server not found",
+    "Server not found",
+    "Vorn could not find the server below. Check your network connection; if other sites "
+    "work, the server's name may be wrong or temporarily unknown.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kTimedOutTexts{
+    "The connection timed out",
+    "The connection timed out",
+    "The server below took too long to answer. It may be busy, or your connection may be "
+    "slow; try again in a moment.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kUntrustedCertificateTexts{
+    "Connection not secure",
+    "This connection is not secure",
+    "The server below presented a certificate that cannot be trusted, so Vorn did not load the "
+    "page: someone could be impersonating the server. This cannot be overridden; if the "
+    "problem persists, contact the service's provider.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kServerErrorTexts{
+    "Server error",
+    "The server had a problem",
+    "The server below answered with an error and could not show the application. Try again "
+    "in a moment.",
+    "Try Again",
+    true,
+};
+
+const ErrorPageTexts kUnreachableTexts{
+    "Unable to load the page",
+    "Unable to load the page",
+    "Vorn could not load the page from the server below. Check your network connection and "
+    "try again.",
+    "Try Again",
+    true,
+};
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -58,8 +124,22 @@ const ErrorPageTexts& error_page_texts(ErrorReason reason) {
   switch (reason) {
     case ErrorReason::kWebProcessCrashed:
       return kWebProcessCrashedTexts;
+    case ErrorReason::kOffline:
+      return kOfflineTexts;
+    case ErrorReason::kConnectionRefused:
+      return kConnectionRefusedTexts;
+    case ErrorReason::kHostNotFound:
+      return kHostNotFoundTexts;
+    case ErrorReason::kTimedOut:
+      return kTimedOutTexts;
+    case ErrorReason::kUntrustedCertificate:
+      return kUntrustedCertificateTexts;
+    case ErrorReason::kServerError:
+      return kServerErrorTexts;
+    case ErrorReason::kUnreachable:
+      return kUnreachableTexts;
   }
-  return kWebProcessCrashedTexts;
+  return kUnreachableTexts;
 }
 
 std::string error_page_html(ErrorReason reason, std::string_view failed_address) {

@@ -18,7 +18,14 @@ namespace vorn {
 //   3. where the backend detects the failure, call gtk::show_error_page(view, reason, address)
 //      (shell/gtk/error_page.hpp). The button then loads `address` again.
 enum class ErrorReason {
-  kWebProcessCrashed,  // the page's web process ended again and again
+  kWebProcessCrashed,     // the page's web process ended again and again
+  kOffline,               // the computer has no network
+  kConnectionRefused,     // nothing answers at the server's port
+  kHostNotFound,          // the server's name does not resolve
+  kTimedOut,              // the server did not answer in time
+  kUntrustedCertificate,  // the server's certificate failed verification; never bypassable
+  kServerError,           // the server answered the first load with an HTTP 5xx status
+  kUnreachable,           // any other failure to reach the server
 };
 
 struct ErrorPageTexts {

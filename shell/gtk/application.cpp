@@ -1,8 +1,8 @@
 #include "application.hpp"
 
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
@@ -10,6 +10,8 @@
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
 #include "download_policy.hpp"
+#include "error_page.hpp"
+#include "load_failure_pages.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
 #include "window_presenter.hpp"
@@ -83,8 +85,8 @@ int Application::run(int argc, char** argv) { return g_application_run(app_, arg
 WebKitWebContext* Application::make_web_context() {
   const std::string& id = context_.settings.identifier;
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(),
-      "base-cache-directory", app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+      "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(), "base-cache-directory",
+      app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
 
   register_app_scheme(web_context, context_);
@@ -107,9 +109,9 @@ WebKitWebContext* Application::make_web_context() {
 
   // Test builds only: the end-to-end tests answer the save dialog with a folder of their own.
   const char* save_folder = context_.automation ? std::getenv("VORN_TEST_SAVE_AS_FOLDER") : nullptr;
-  install_download_policy(web_context, context_.access.remote_origin,
-                          save_folder != nullptr ? save_into_folder(save_folder)
-                                                 : native_save_dialog());
+  install_download_policy(
+      web_context, context_.access.remote_origin,
+      save_folder != nullptr ? save_into_folder(save_folder) : native_save_dialog());
 
   if (context_.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
@@ -119,24 +121,25 @@ WebKitWebContext* Application::make_web_context() {
 }
 
 WebKitWebView* Application::make_web_view(bool automation) {
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-      bridge_->content_manager(), "is-controlled-by-automation", automation ? TRUE : FALSE,
-      nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "user-content-manager", bridge_->content_manager(),
+                                            "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   const WindowSettings& window = context_.settings.windows.front();
   webkit_settings_set_enable_javascript(settings, window.javascript);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  if (context_.automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (context_.automation)
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   // The inspector and its "Inspect Element" entry exist in development builds only.
   webkit_settings_set_enable_developer_extras(settings, context_.developer_tools);
   permissions_->attach(view);
   notifications_->attach(view);
 
-  install_navigation_policy(view, window_origins(), [this](std::string address) {
-    open_in_browser(std::move(address));
-  });
+  install_navigation_policy(view, window_origins(),
+                            [this](std::string address) { open_in_browser(std::move(address)); });
+  install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
   return view;
 }
@@ -200,7 +203,8 @@ void Application::present_main_window() {
 }
 
 void Application::reload_page() {
-  if (main_) webkit_web_view_reload(main_->view());
+  // On an error page this loads the address that failed, not the error page.
+  if (main_) gtk::reload_page(main_->view());
 }
 
 void Application::subscribe_deep_links(DeepLinkHandler handler) {

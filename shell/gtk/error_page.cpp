@@ -5,24 +5,34 @@ namespace vorn::gtk {
 namespace {
 // The failed address lives on the view, so that every part of the backend that reloads it finds
 // the same one.
-constexpr const char* kFailedAddressKey = "vorn-error-page-failed-address";
+constexpr const char* kShownErrorKey = "vorn-error-page-shown";
 
-const std::string* failed_address_of(WebKitWebView* view) {
-  return static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kFailedAddressKey));
+struct ShownError {
+  ErrorReason reason;
+  std::string failed_address;
+};
+
+const ShownError* shown_error_of(WebKitWebView* view) {
+  return static_cast<const ShownError*>(g_object_get_data(G_OBJECT(view), kShownErrorKey));
 }
 }  // namespace
 
 bool shows_error_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  return failed_address_of(view) != nullptr && uri != nullptr && uri == kErrorPageUrl;
+  return shown_error_of(view) != nullptr && uri != nullptr && uri == kErrorPageUrl;
+}
+
+std::optional<ErrorReason> shown_error_reason(WebKitWebView* view) {
+  if (!shows_error_page(view)) return std::nullopt;
+  return shown_error_of(view)->reason;
 }
 
 void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string& failed_address) {
   std::string address = failed_address;
-  if (shows_error_page(view)) address = *failed_address_of(view);
+  if (shows_error_page(view)) address = shown_error_of(view)->failed_address;
   const std::string html = error_page_html(reason, address);
-  g_object_set_data_full(G_OBJECT(view), kFailedAddressKey, new std::string(std::move(address)),
-                         [](gpointer p) { delete static_cast<std::string*>(p); });
+  g_object_set_data_full(G_OBJECT(view), kShownErrorKey, new ShownError{reason, std::move(address)},
+                         [](gpointer p) { delete static_cast<ShownError*>(p); });
   webkit_web_view_load_alternate_html(view, html.c_str(), std::string(kErrorPageUrl).c_str(),
                                       nullptr);
 }
@@ -32,8 +42,8 @@ void reload_page(WebKitWebView* view) {
     webkit_web_view_reload(view);
     return;
   }
-  const std::string address = *failed_address_of(view);
-  g_object_set_data(G_OBJECT(view), kFailedAddressKey, nullptr);
+  const std::string address = shown_error_of(view)->failed_address;
+  g_object_set_data(G_OBJECT(view), kShownErrorKey, nullptr);
   webkit_web_view_load_uri(view, address.c_str());
 }
 

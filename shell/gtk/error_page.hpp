@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/error_page.hpp"
@@ -14,6 +15,9 @@ void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string&
 
 // Whether `view` shows an error page right now.
 bool shows_error_page(WebKitWebView* view);
+
+// The reason of the error page that `view` shows right now, if it shows one.
+std::optional<ErrorReason> shown_error_reason(WebKitWebView* view);
 
 // Loads the page again: the failed address while an error page shows, else the current page.
 void reload_page(WebKitWebView* view);

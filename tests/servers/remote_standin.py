@@ -9,6 +9,15 @@
   GET /download   a small file sent as an attachment
   GET /__control  the paths requested so far (JSON), for tests
 
+With --control-port, a plain HTTP listener on that loopback port lets tests make the remote
+application unreachable: POST /mode with one of
+  serve                       normal service
+  refuse                      nothing listens on the port: connections are refused
+  error-500                   every page answers 500
+  hang                        connections are taken but never answered
+  wrong-certificate CERT KEY  the handshake offers this certificate (one the app does not trust)
+Changing the mode closes every open connection, so no client keeps using one from before.
+
 Only "ready" is written to stdout.
 """
 
@@ -19,6 +28,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -110,11 +120,39 @@ class Handler(BaseHTTPRequestHandler):
     timeout = 30
     seen = []
     seen_lock = threading.Lock()
+    failing = False  # every page answers 500
+    hanging = False  # connections are taken but never answered
+    open_connections = set()
 
     def log_message(self, format, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        with self.seen_lock:
+            self.open_connections.add(self.connection)
+
+    def finish(self):
+        with self.seen_lock:
+            self.open_connections.discard(self.connection)
+        super().finish()
+
+    @classmethod
+    def drop_connections(cls):
+        with cls.seen_lock:
+            connections = list(cls.open_connections)
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
     def handle(self):
+        if Handler.hanging:
+            while Handler.hanging:  # until the mode changes
+                time.sleep(0.1)
+            self.close_connection = True
+            return
         try:
             self.connection.do_handshake()
         except (ssl.SSLError, OSError):
@@ -144,7 +182,10 @@ class Handler(BaseHTTPRequestHandler):
             return
         with self.seen_lock:
             self.seen.append(path)
-        if path in PAGES:
+        if self.failing:
+            self._send(500, b"<!DOCTYPE html><title>Server error</title><p>Internal server error</p>",
+                       "text/html; charset=utf-8")
+        elif path in PAGES:
             self._send(200, PAGES[path].encode("utf-8"), "text/html; charset=utf-8")
         elif path == "/redirect":
             target = parse_qs(urlsplit(self.path).query).get("to", [""])[0]
@@ -185,12 +226,74 @@ class TlsServer(ThreadingHTTPServer):
         print("remote stand-in: request failed: %s" % sys.exc_info()[1].__class__.__name__, file=sys.stderr)
 
 
+class Service:
+    """The TLS server, which the control listener can stop (refuse), start again, or switch to
+    another certificate or to failing answers."""
+
+    def __init__(self, server_class, address, context):
+        self._server_class = server_class
+        self._address = address
+        self._context = context
+        self._lock = threading.Lock()
+        self._server = None
+        self.start()
+
+    def start(self):
+        with self._lock:
+            if self._server is None:
+                self._server = self._server_class(self._address, Handler, self._context)
+                threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.2},
+                                 daemon=True).start()
+
+    def stop(self):
+        with self._lock:
+            server, self._server = self._server, None
+        if server is not None:
+            server.shutdown()
+            server.server_close()
+
+    def set_mode(self, words):
+        mode = words[0] if words else ""
+        Handler.failing = mode == "error-500"
+        Handler.hanging = mode == "hang"
+        if mode == "refuse":
+            self.stop()
+        else:
+            context = self._context
+            if mode == "wrong-certificate" and len(words) == 3:
+                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                context.load_cert_chain(words[1], words[2])
+            elif mode not in ("serve", "error-500", "hang"):
+                return False
+            self.start()
+            with self._lock:
+                self._server.context = context
+        Handler.drop_connections()
+        return True
+
+
+def control_server(address, service, server_class):
+    class Control(BaseHTTPRequestHandler):
+        def log_message(self, format, *args):
+            pass
+
+        def do_POST(self):
+            words = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode().split()
+            ok = urlsplit(self.path).path == "/mode" and service.set_mode(words)
+            self.send_response(204 if ok else 400)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+    return server_class(address, Control)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description="HTTPS stand-in of the demo remote web application.")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--cert", required=True, help="PEM certificate (see make-cert)")
     parser.add_argument("--key", required=True, help="PEM private key")
+    parser.add_argument("--control-port", type=int, help="plain HTTP port of the mode control")
     args = parser.parse_args(sys.argv[1:] if argv is None else argv)
     try:
         loopback = args.host == "localhost" or ipaddress.ip_address(args.host).is_loopback
@@ -204,9 +307,18 @@ def main(argv=None):
     server_class = TlsServer
     if ":" in args.host:
         server_class = type("TlsServer6", (TlsServer,), {"address_family": socket.AF_INET6})
-    server = server_class((args.host, args.port), Handler, context)
+    if args.control_port is None:
+        return serve_until_stopped(server_class((args.host, args.port), Handler, context))
 
-    return serve_until_stopped(server)
+    service = Service(server_class, (args.host, args.port), context)
+    control_class = ThreadingHTTPServer
+    if ":" in args.host:
+        control_class = type("Control6", (ThreadingHTTPServer,), {"address_family": socket.AF_INET6})
+    control = control_server((args.host, args.control_port), service, control_class)
+    try:
+        return serve_until_stopped(control)
+    finally:
+        service.stop()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,104 @@
+"""The remote application cannot be reached: the window shows its own error page, naming the host,
+and Retry or Reload loads the remote address again once it answers. An untrusted certificate is
+never let through."""
+
+import os
+import subprocess
+import urllib.request
+
+import pytest
+
+from conftest import APP_ORIGIN, REMOTE_URL
+from harness import poll, wait_until
+from webdriver import WebDriverError
+
+CONTROL = os.environ.get("VORN_E2E_REMOTE_CONTROL", "http://127.0.0.1:47444")
+MAKE_CERT = os.path.join(os.path.dirname(__file__), "..", "servers", "make-cert")
+ERROR_PAGE = f"{APP_ORIGIN}/error-page"
+HOST = REMOTE_URL.split("//", 1)[1]
+
+
+def set_remote(*words):
+    request = urllib.request.Request(f"{CONTROL}/mode", data=" ".join(words).encode(), method="POST")
+    with urllib.request.build_opener(urllib.request.ProxyHandler({})).open(request, timeout=10) as answer:
+        assert answer.status == 204
+
+
+@pytest.fixture
+def remote():
+    yield set_remote
+    set_remote("serve")
+
+
+def untrusted_certificate(folder):
+    subprocess.run([MAKE_CERT, str(folder)], check=True, capture_output=True)
+    return ["wrong-certificate", str(folder / "cert.pem"), str(folder / "key.pem")]
+
+
+def current_address(session):
+    """The window's address, or None while the driver still waits for a page to load."""
+    try:
+        return session.url
+    except WebDriverError as error:
+        if error.error != "timeout":
+            raise
+        return None
+
+
+def shown_error(session):
+    """The heading and host the error page shows, once the window shows it."""
+    # The driver answers only once a load ends, and a server that never answers is given up on
+    # after 30 s: the driver is told not to wait that long for a page.
+    session.set_timeouts(page_load_ms=2000)
+    wait_until(lambda: current_address(session) == ERROR_PAGE, timeout=90, what="the error page")
+    return session.execute("return [document.querySelector('h1').textContent,"
+                           " document.querySelector('.host')?.textContent]")
+
+
+def remote_page_with_bridge(session):
+    return session.url.startswith(REMOTE_URL) and session.execute(
+        "return document.readyState === 'complete' && typeof window.__NATIVE__?.invoke === 'function'")
+
+
+# (case, the remote's mode, the heading shown)
+FAILURES = [
+    ("refused", lambda tmp: ["refuse"], "Unable to connect"),
+    ("server error on the first load", lambda tmp: ["error-500"], "The server had a problem"),
+    ("untrusted certificate", untrusted_certificate, "This connection is not secure"),
+    ("no answer", lambda tmp: ["hang"], "The connection timed out"),
+]
+
+
+@pytest.mark.parametrize("case,mode,heading", FAILURES, ids=[c[0] for c in FAILURES])
+def test_an_unreachable_remote_gets_an_error_page_and_retry_loads_it(
+        launch_app, remote, tmp_path, case, mode, heading):
+    remote(*mode(tmp_path))
+    session = launch_app().session
+    assert shown_error(session) == [heading, HOST]
+    # The error page is the application's own: no page of the failed server was shown.
+    assert "Internal server error" not in session.execute("return document.body.textContent")
+
+    remote("serve")
+    session.find("#error-page-action").click()
+    assert poll(lambda: remote_page_with_bridge(session), until=bool)
+
+
+def test_reload_on_the_error_page_loads_the_failed_address(launch_app, remote, window_manager):
+    remote("refuse")
+    session = launch_app().session
+    assert shown_error(session)[0] == "Unable to connect"
+    window_manager.activate(poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0])
+
+    window_manager.press("ctrl+r")  # still refused: the error page again, for the same address
+    assert shown_error(session) == ["Unable to connect", HOST]
+    remote("serve")
+    window_manager.press("F5")
+    assert poll(lambda: remote_page_with_bridge(session), until=bool)
+
+
+def test_a_server_error_after_the_first_load_is_the_servers_own_page(session, remote):
+    remote("error-500")
+    session.execute("location.reload()")
+    assert poll(lambda: session.execute("return document.body?.textContent ?? ''"),
+                until=lambda text: "Internal server error" in text) == "Internal server error"
+    assert session.url.startswith(REMOTE_URL)
