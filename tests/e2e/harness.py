@@ -162,7 +162,8 @@ class App:
         wrapper = desktop.base / "start-app"
         exports = "".join(f"export {k}={_shell_quote(v)}\n"
                           for k, v in {**desktop.env, **(env or {})}.items()
-                          if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_")))
+                          if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_", "GIO_USE_"))
+                          or k == "GTK_USE_PORTAL")
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"

@@ -4,10 +4,9 @@ notification's bubble does."""
 
 import threading
 
-import gi
+from gi.repository import GLib
 
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_service import BusService
 
 INTERFACE = """
 <node>
@@ -33,30 +32,12 @@ PATH = "/org/freedesktop/Notifications"
 NAME = "org.freedesktop.Notifications"
 
 
-class NotificationServer:
+class NotificationServer(BusService):
     def __init__(self):
         self.shown = []  # dicts: id, app_name, icon, summary, body, actions, hints
         self.closed = []
         self._lock = threading.Lock()
-        self._context = GLib.MainContext.new()
-        self._loop = GLib.MainLoop.new(self._context, False)
-        self._ready = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-        self._thread.start()
-        if not self._ready.wait(10):
-            raise TimeoutError("the notification server did not start")
-
-    def _run(self):
-        self._context.push_thread_default()
-        self._bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
-        self._registration = self._bus.register_object(PATH, info, self._call, None, None)
-        self._owner = Gio.bus_own_name_on_connection(self._bus, NAME, Gio.BusNameOwnerFlags.NONE,
-                                                     lambda *a: self._ready.set(), None)
-        self._loop.run()
-        Gio.bus_unown_name(self._owner)
-        self._bus.unregister_object(self._registration)
-        self._context.pop_thread_default()
+        super().__init__(NAME, PATH, INTERFACE)
 
     def _call(self, connection, sender, path, interface, method, parameters, invocation):
         if method == "Notify":
@@ -81,16 +62,4 @@ class NotificationServer:
 
     def activate(self, number, action="default"):
         """Emits ActionInvoked for notification `number`, as a click on it does."""
-        done = threading.Event()
-
-        def emit():
-            self._bus.emit_signal(None, PATH, NAME, "ActionInvoked", GLib.Variant("(us)", (number, action)))
-            done.set()
-            return False
-
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, emit)
-        done.wait(10)
-
-    def close(self):
-        self._context.invoke_full(GLib.PRIORITY_DEFAULT, lambda: self._loop.quit() or False)
-        self._thread.join(10)
+        self.emit(NAME, "ActionInvoked", GLib.Variant("(us)", (number, action)))

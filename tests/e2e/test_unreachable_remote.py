@@ -10,6 +10,7 @@ import pytest
 
 from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, wait_until
+from network_portal import ENVIRONMENT, NetworkPortal
 from webdriver import WebDriverError
 
 CONTROL = os.environ.get("VORN_E2E_REMOTE_CONTROL", "http://127.0.0.1:47444")
@@ -22,6 +23,13 @@ def set_remote(*words):
     request = urllib.request.Request(f"{CONTROL}/mode", data=" ".join(words).encode(), method="POST")
     with urllib.request.build_opener(urllib.request.ProxyHandler({})).open(request, timeout=10) as answer:
         assert answer.status == 204
+
+
+@pytest.fixture
+def network_portal():
+    portal = NetworkPortal()
+    yield portal
+    portal.close()
 
 
 @pytest.fixture
@@ -102,3 +110,15 @@ def test_a_server_error_after_the_first_load_is_the_servers_own_page(session, re
     assert poll(lambda: session.execute("return document.body?.textContent ?? ''"),
                 until=lambda text: "Internal server error" in text) == "Internal server error"
     assert session.url.startswith(REMOTE_URL)
+
+
+def test_the_error_page_loads_the_remote_again_when_the_network_comes_back(launch_app, remote, network_portal):
+    remote("refuse")
+    session = launch_app(env=ENVIRONMENT).session
+    assert shown_error(session)[0] == "Unable to connect"
+
+    remote("serve")
+    network_portal.set_available(False)
+    assert shown_error(session)[0] == "Unable to connect"  # nothing is tried while offline
+    network_portal.set_available(True)
+    assert poll(lambda: remote_page_with_bridge(session), until=bool)
