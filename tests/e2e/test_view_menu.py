@@ -32,3 +32,19 @@ def test_zoom_and_reload_shortcuts(window_manager, session):
         window_manager.press(key)
         assert poll(lambda: session.execute("return window.__before_reload === undefined && "
                                             "document.readyState === 'complete'"), until=bool), key
+
+
+
+def css_height(session):
+    return session.execute("return window.innerHeight")
+
+
+def test_the_developer_tools_shortcut_toggles_the_inspector(window_manager, session):
+    vorn = poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0]
+    window_manager.activate(vorn)
+    page_only = css_height(session)
+    # The inspector opens docked in the window, below the page, which gets the less room.
+    window_manager.press("ctrl+shift+i")
+    assert poll(lambda: css_height(session), until=lambda h: h < page_only - 100) < page_only - 100
+    window_manager.press("ctrl+shift+i")
+    assert poll(lambda: css_height(session), until=lambda h: h == page_only) == page_only
