@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "unresponsive_notice.hpp"
+
 namespace vorn::gtk {
 
 MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& product,
@@ -42,6 +44,7 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app, std::move(menu)),
                      FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), make_unresponsive_notice(view_), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
@@ -109,8 +112,7 @@ bool MainWindow::center() {
 
 void set_default_window_icon(std::span<const std::uint8_t, 4096> rgba) {
   GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
-  GdkPixbuf* icon =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);

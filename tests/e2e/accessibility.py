@@ -1,0 +1,80 @@
+"""Reads and presses the app's native widgets through the accessibility bus (AT-SPI), which GTK
+joins on the test's session bus: what a screen reader sees, the tests see."""
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# The page's part of the tree is served by the web process, which may be the one that does not
+# answer: no call waits long for it.
+Atspi.set_timeout(3000, 10000)
+
+
+def _children(node):
+    return [child for child in (node.get_child_at_index(i) for i in range(node.get_child_count()))
+            if child is not None]
+
+
+def _walk(node):
+    yield node
+    for child in _children(node):
+        yield from _walk(child)
+
+
+def _showing(node):
+    return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def _application(pid):
+    desktop = Atspi.get_desktop(0)
+    for app in _children(desktop):
+        if app.get_process_id() == pid:
+            app.clear_cache()  # states change without the test listening for their events
+            return app
+    return None
+
+
+def _bars(pid):
+    """The information bars of the app's windows: children of each window's main box, so the
+    page's part of the tree is never visited."""
+    app = _application(pid)
+    if app is None:
+        return []
+    return [node for window in _children(app) for box in _children(window)
+            for node in _children(box) if node.get_role() == Atspi.Role.INFO_BAR]
+
+
+def notice_showing(pid, text):
+    """The information bar of the app that shows a label with `text`, or None."""
+    try:
+        for bar in _bars(pid):
+            if _showing(bar) and any(node.get_role() == Atspi.Role.LABEL and node.get_name() == text
+                                     and _showing(node) for node in _walk(bar)):
+                return bar
+    except GLib.Error:
+        pass  # the tree changed while it was read
+    return None
+
+
+def press(container, name):
+    """Presses the showing button called `name` inside `container`."""
+    for node in _walk(container):
+        if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() == name and _showing(node):
+            for index in range(Atspi.Action.get_n_actions(node)):
+                if Atspi.Action.get_name(node, index) == "click":
+                    return Atspi.Action.do_action(node, index)
+    raise LookupError(f"no button {name!r}")
+
+
+def page_title(pid):
+    """The title of the document the app's window shows, as its accessible name; None while the
+    page cannot say."""
+    try:
+        app = _application(pid)
+        for node in _walk(app) if app is not None else ():
+            if node.get_role() == Atspi.Role.DOCUMENT_WEB:
+                return node.get_name()
+    except GLib.Error:
+        pass
+    return None
