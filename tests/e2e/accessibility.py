@@ -61,9 +61,7 @@ def press(container, name):
     """Presses the showing button called `name` inside `container`."""
     for node in _walk(container):
         if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() == name and _showing(node):
-            for index in range(Atspi.Action.get_n_actions(node)):
-                if Atspi.Action.get_name(node, index) == "click":
-                    return Atspi.Action.do_action(node, index)
+            return Atspi.Action.do_action(node, 0)  # a GTK button's first action is "click"
     raise LookupError(f"no button {name!r}")
 
 
