@@ -61,7 +61,8 @@ std::string asset_path_of(std::string_view path) {
   if (path.ends_with('/')) {
     path.remove_suffix(1);
   }
-  std::string decoded = repair_utf8(percent_decode(path));
+  std::string decoded = percent_decode(path);
+  if (!is_valid_utf8(decoded)) decoded = repair_utf8(decoded);
   if (decoded.empty()) {
     return std::string(kStartPage);
   }
@@ -81,13 +82,16 @@ struct FoundAsset {
 using AssetLookup = std::function<std::optional<std::string>(const std::string& key)>;
 
 std::optional<FoundAsset> find_asset(const AssetLookup& lookup, const std::string& path) {
-  const std::array<std::string, 4> names = {path, path + ".html", path + "/index.html",
-                                            std::string(kStartPage)};
-  for (const std::string& name : names) {
-    if (auto body = lookup("/" + name)) {
-      return FoundAsset{name, std::move(*body)};
-    }
+  // The key is "/" and the name; names are formed only when the one before names no asset.
+  constexpr std::array<std::string_view, 3> kSuffixes = {"", ".html", "/index.html"};
+  std::string key;
+  key.reserve(path.size() + 12);
+  for (const std::string_view suffix : kSuffixes) {
+    key.assign("/").append(path).append(suffix);
+    if (auto body = lookup(key)) return FoundAsset{key.substr(1), std::move(*body)};
   }
+  key.assign("/").append(kStartPage);
+  if (auto body = lookup(key)) return FoundAsset{key.substr(1), std::move(*body)};
   return std::nullopt;
 }
 
@@ -101,9 +105,9 @@ HttpResponse answer(const AssetLookup& lookup, std::string_view request_url,
         {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(origin)}},
         "asset not found: " + path};
   }
-  std::string body =
-      found->name.ends_with(".html") && !is_valid_utf8(found->body) ? repair_utf8(found->body)
-                                                                    : std::move(found->body);
+  std::string body = found->name.ends_with(".html") && !is_valid_utf8(found->body)
+                         ? repair_utf8(found->body)
+                         : std::move(found->body);
   std::string content_type(content_type_for(path, body));
   return HttpResponse{200,
                       {{"Content-Type", std::move(content_type)},

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vorn {
 
@@ -12,7 +13,16 @@ bool is_valid_utf8(std::string_view bytes) {
   const std::size_t length = bytes.size();
   std::size_t i = 0;
   while (i < length) {
-    if (data[i] < 0x80) {  // ASCII needs no decoding
+    // ASCII needs no decoding, and pages are mostly ASCII: eight bytes are checked at once.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    while (i + sizeof word <= length) {
+      std::memcpy(&word, data + i, sizeof word);
+      if ((word & kHighBits) != 0) break;
+      i += sizeof word;
+    }
+    if (i >= length) break;
+    if (data[i] < 0x80) {
       ++i;
       continue;
     }

@@ -70,5 +70,21 @@ TEST(Utf8Validity, AgreesWithRepair) {
   }
 }
 
+TEST(Utf8Validity, FindsAFaultAtAnyOffsetOfALongAsciiRun) {
+  // ASCII is checked several bytes at a time: a sequence must be judged wherever it sits
+  // relative to those steps, including cut off by the end of the text.
+  const std::vector<std::string> sequences = {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF",
+                                              "\xC3",     "\xED\xA0\x80",     "\xF0\x9F\x98"};
+  for (const std::string& sequence : sequences) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (const std::size_t after : {0, 1, 7, 8, 9}) {
+        const std::string text = std::string(before, 'a') + sequence + std::string(after, 'b');
+        EXPECT_EQ(is_valid_utf8(text), repair_utf8(text) == text)
+            << testing::PrintToString(sequence) << " after " << before << " bytes";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn
