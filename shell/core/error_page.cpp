@@ -81,6 +81,15 @@ const ErrorPageTexts kUnreachableTexts{
     true,
 };
 
+const ErrorPageTexts kMemoryExceededTexts{
+    "Page used too much memory",
+    "This page used too much memory",
+    "The page kept using more memory than Vorn allows a page, so Vorn stopped it to keep your "
+    "computer responsive and did not load it again. You can try to load it once more.",
+    "Reload",
+    false,
+};
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -138,6 +147,8 @@ const ErrorPageTexts& error_page_texts(ErrorReason reason) {
       return kServerErrorTexts;
     case ErrorReason::kUnreachable:
       return kUnreachableTexts;
+    case ErrorReason::kMemoryExceeded:
+      return kMemoryExceededTexts;
   }
   return kUnreachableTexts;
 }

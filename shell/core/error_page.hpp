@@ -26,6 +26,7 @@ enum class ErrorReason {
   kUntrustedCertificate,  // the server's certificate failed verification; never bypassable
   kServerError,           // the server answered the first load with an HTTP 5xx status
   kUnreachable,           // any other failure to reach the server
+  kMemoryExceeded,        // the page's web process passed its memory ceiling again and again
 };
 
 struct ErrorPageTexts {

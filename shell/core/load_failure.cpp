@@ -44,6 +44,7 @@ bool retries_when_network_returns(ErrorReason reason) {
     case ErrorReason::kUntrustedCertificate:
       return true;
     case ErrorReason::kWebProcessCrashed:
+    case ErrorReason::kMemoryExceeded:
       return false;
   }
   return false;

@@ -1,11 +1,14 @@
 #include "application.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
+#include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
@@ -28,6 +31,34 @@ constexpr std::size_t kBrowserLaunchWorkers = 4;
 std::string app_folder(const gchar* base, const std::string& identifier) {
   GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
   return path.get();
+}
+
+// The memory ceiling of a page's web process: from the computer's memory, or in test builds the
+// small one that the test environment names.
+MemoryCeiling memory_ceiling(bool automation) {
+  if (automation) {
+    if (auto ceiling = test_memory_ceiling(std::getenv("VORN_TEST_MEMORY_LIMIT_MB"))) {
+      return *ceiling;
+    }
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  const std::uint64_t total_mb = pages > 0 && page_size > 0
+                                     ? static_cast<std::uint64_t>(pages) *
+                                           static_cast<std::uint64_t>(page_size) / (1024 * 1024)
+                                     : 0;
+  return web_process_memory_ceiling(total_mb);
+}
+
+WebKitMemoryPressureSettings* memory_pressure_settings(const MemoryCeiling& ceiling) {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, ceiling.limit_mb);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings,
+                                                             ceiling.conservative_threshold);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, ceiling.strict_threshold);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, ceiling.kill_threshold);
+  webkit_memory_pressure_settings_set_poll_interval(settings, ceiling.poll_interval_seconds);
+  return settings;
 }
 
 // Test builds only: the prompt answers itself as the test environment says.
@@ -87,7 +118,14 @@ WebKitWebContext* Application::make_web_context() {
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(), "base-cache-directory",
       app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data.get());
+  // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
+  // crash_recovery.hpp) instead of growing until the kernel ends something.
+  WebKitMemoryPressureSettings* memory =
+      memory_pressure_settings(memory_ceiling(context_.automation));
+  auto* web_context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
 
   register_app_scheme(web_context, context_);
   permissions_->initialize(web_context);

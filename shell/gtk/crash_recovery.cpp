@@ -14,7 +14,11 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
     return;
   }
   const char* uri = webkit_web_view_get_uri(view);
-  show_error_page(view, ErrorReason::kWebProcessCrashed, uri != nullptr ? uri : "");
+  show_error_page(view,
+                  reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                      ? ErrorReason::kMemoryExceeded
+                      : ErrorReason::kWebProcessCrashed,
+                  uri != nullptr ? uri : "");
 }
 }  // namespace
 

@@ -1,10 +1,11 @@
-"""A page whose web process dies on every load: the window reloads it a few times, then shows the
-error page, whose button loads the failed page again."""
+"""A page whose web process dies on every load, or is ended for using too much memory: the window
+reloads it a few times, then shows the error page, whose button loads the failed page again."""
 
 import os
 import signal
 import subprocess
 
+from accessibility import page_title
 from conftest import REMOTE_URL
 from harness import poll, process_gone, remote_requests, wait_until
 from processes import descendants, stop, web_processes
@@ -71,5 +72,33 @@ def test_a_page_that_kills_its_process_on_every_load_ends_on_the_error_page(app,
         press_in_window("ctrl+r")
         assert crash_every_load(app, before + loads + 1, before + loads + 5) == before + loads + 2
         subprocess.run(["import", "-window", "root", str(artifacts / "crash-error-page.png")], check=False)
+    finally:
+        end_app_and_its_processes(app)
+
+
+# Allocates and keeps 16 MB every 50 ms, from shortly after the page has loaded.
+HUNGRY_PAGE = """<title>Hungry</title><script>
+const kept = [];
+onload = () => setTimeout(() => setInterval(() => kept.push(new Uint8Array(16 << 20).fill(7)), 50), 200);
+</script>"""
+TEST_MEMORY_LIMIT_MB = "400"
+
+
+def test_a_page_that_allocates_without_bound_is_ended_and_stops_at_the_memory_error_page(
+        launch_app, page_server, monkeypatch):
+    # The window keeps pages of other origins out of its top frame; the test build lets this one in.
+    server = page_server(HUNGRY_PAGE)
+    app = launch_app(env={"VORN_TEST_EXTRA_TOP_ORIGIN": server.origin,
+                          "VORN_TEST_MEMORY_LIMIT_MB": TEST_MEMORY_LIMIT_MB})
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+    try:
+        wait_until(lambda: app.session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
+        app.session.navigate(server.url)
+        wait_until(lambda: page_title(app.pid) == "Page used too much memory", timeout=90,
+                   what="the memory error page")
+        assert not process_gone(app.pid)
+        # The first load and the budget's reloads, and no load after the error page.
+        loads = poll(lambda: len(server.requests), until=lambda n: n > 1 + RELOADS_ALLOWED, timeout=5)
+        assert loads == 1 + RELOADS_ALLOWED
     finally:
         end_app_and_its_processes(app)
