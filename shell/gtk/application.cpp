@@ -12,6 +12,7 @@
 #include "core/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
+#include "data_folder.hpp"
 #include "download_policy.hpp"
 #include "error_page.hpp"
 #include "load_failure_pages.hpp"
@@ -27,6 +28,10 @@ namespace {
 void end_web_process(WebKitWebView* view) { webkit_web_view_terminate_web_process(view); }
 
 constexpr std::size_t kBrowserLaunchWorkers = 4;
+
+constexpr const char* kUnwritableDataFolderNotice =
+    "Vorn cannot write to its data folder, so nothing is kept after this run: you will need to "
+    "sign in again next time.";
 
 std::string app_folder(const gchar* base, const std::string& identifier) {
   GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
@@ -70,8 +75,11 @@ std::optional<PermissionRequests::TestHook> permission_test_hook(bool automation
 }
 }  // namespace
 
-Application::Application(GApplication* app, AppContext& context)
-    : app_(app), context_(context), pool_(kBrowserLaunchWorkers) {
+Application::Application(GApplication* app, AppContext& context, DataFolder data_folder)
+    : app_(app),
+      context_(context),
+      pool_(kBrowserLaunchWorkers),
+      data_folder_(std::move(data_folder)) {
   // URL-scheme delivery: every command line (ours, or one forwarded by a second start) carries
   // the links the desktop asked us to open.
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
@@ -92,12 +100,17 @@ Application::Application(GApplication* app, AppContext& context)
   // Desktop notifications carry this name.
   g_set_application_name(context_.product.name.c_str());
 
+  if (data_folder_.problem) {
+    std::fprintf(stderr,
+                 "Vorn cannot write to its data folder %s (%s): nothing is kept after this run\n",
+                 data_folder_.path.c_str(), data_folder_.problem->c_str());
+  }
   GCharPtr decisions(
-      g_build_filename(app_folder(g_get_user_data_dir(), context_.settings.identifier).c_str(),
-                       "notification-permissions.json", nullptr));
+      g_build_filename(data_folder_.path.c_str(), "notification-permissions.json", nullptr));
   const std::string remote_origin = origin_of(context_.remote_url).value_or(context_.remote_url);
-  permissions_ = std::make_unique<PermissionRequests>(remote_origin, decisions.get(),
-                                                      permission_test_hook(context_.automation));
+  permissions_ = std::make_unique<PermissionRequests>(
+      remote_origin, data_folder_.problem ? std::string() : std::string(decisions.get()),
+      permission_test_hook(context_.automation));
   notifications_ = std::make_unique<DesktopNotifications>(app_, [this] { present_main_window(); });
   web_context_ = make_web_context();
   if (context_.live_pages) watch_live_pages();
@@ -115,9 +128,14 @@ int Application::run(int argc, char** argv) { return g_application_run(app_, arg
 
 WebKitWebContext* Application::make_web_context() {
   const std::string& id = context_.settings.identifier;
-  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(), "base-cache-directory",
-      app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+  // Without a writable data folder the run keeps its storage in memory only, so that nothing
+  // seems to be saved that is lost at the next start.
+  GObjectPtr<WebKitWebsiteDataManager> data(
+      data_folder_.problem
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new(
+                "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(),
+                "base-cache-directory", app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
   WebKitMemoryPressureSettings* memory =
@@ -215,6 +233,7 @@ void Application::create_main_window(WebKitWebView* view) {
   const WindowSettings& settings = context_.settings.windows.front();
   MenuOptions menu{[this] { reload_page(); }, context_.developer_tools};
   main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_, std::move(menu));
+  if (data_folder_.problem) main_->show_notice(kUnwritableDataFolderNotice);
   bridge_->attach(view);
   g_application_hold(app_);
   g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_context.hpp"
 #include "core/task_pool.hpp"
 #include "core/window_placement.hpp"
+#include "data_folder.hpp"
 #include "desktop_notifications.hpp"
 #include "gio_url_opener.hpp"
 #include "main_window.hpp"
@@ -22,7 +24,7 @@ namespace vorn::gtk {
 // command dispatcher's environment and the deep-link delivery from the command line.
 class Application final : private SetupHost {
  public:
-  Application(GApplication* app, AppContext& context);
+  Application(GApplication* app, AppContext& context, DataFolder data_folder);
   ~Application() override;
 
   int run(int argc, char** argv);
@@ -58,6 +60,8 @@ class Application final : private SetupHost {
   std::unique_ptr<PermissionRequests> permissions_;
   std::unique_ptr<DesktopNotifications> notifications_;
   WebKitWebContext* web_context_ = nullptr;
+  // Where the data is kept, or why it cannot be: this run then keeps nothing.
+  DataFolder data_folder_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;

@@ -1,12 +1,16 @@
 #include <gio/gio.h>
 
+#include <utility>
+
 #include "application.hpp"
+#include "data_folder.hpp"
 
 // Called by run() in the primary instance, once the application is registered on the bus.
 extern "C" __attribute__((visibility("default"))) int vorn_backend_main(GApplication* app,
                                                                         vorn::AppContext* context,
                                                                         int argc, char** argv) {
+  vorn::gtk::DataFolder data = vorn::gtk::check_data_folder(context->settings.identifier);
   gtk_init(nullptr, nullptr);
-  vorn::gtk::Application application(app, *context);
+  vorn::gtk::Application application(app, *context, std::move(data));
   return application.run(argc, argv);
 }

@@ -9,7 +9,10 @@ namespace vorn::gtk {
 
 MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& product,
                        WebKitWebView* view, GApplication* app, MenuOptions menu)
-    : settings_(settings), window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), view_(view) {
+    : settings_(settings),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(view),
+      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_role(window_, settings.label.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_), settings.label.c_str());
@@ -41,7 +44,7 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   if (settings.visible_on_all_workspaces) gtk_window_stick(window_);
   if (settings.centered_on_creation) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* box = box_;
   gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app, std::move(menu)),
                      FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), make_unresponsive_notice(view_), FALSE, FALSE, 0);
@@ -52,6 +55,21 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   if (settings.fullscreen) gtk_window_fullscreen(window_);
   if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window_));
   if (settings.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void MainWindow::show_notice(const char* text) {
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+  GtkWidget* label = gtk_label_new(text);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  g_signal_connect(bar, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  // Below the menu, above the page.
+  gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box_), bar, 1);
+  gtk_widget_show_all(bar);
 }
 
 GdkMonitor* MainWindow::monitor() const {

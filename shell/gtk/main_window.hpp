@@ -19,6 +19,9 @@ class MainWindow final : public PlacementWindow {
   WebKitWebView* view() const { return view_; }
   const WindowSettings& settings() const { return settings_; }
 
+  // Shows `text` in a bar above the page until the user closes it.
+  void show_notice(const char* text);
+
   std::optional<PhysicalSize> current_monitor_size() override;
   bool set_inner_size(PhysicalSize size) override;
   bool center() override;
@@ -30,6 +33,7 @@ class MainWindow final : public PlacementWindow {
   const WindowSettings& settings_;
   GtkWindow* window_;
   WebKitWebView* view_;
+  GtkWidget* box_;
   std::optional<std::pair<int, int>> requested_logical_size_;
 };
 

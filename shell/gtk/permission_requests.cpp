@@ -163,6 +163,7 @@ void PermissionRequests::on_response(GtkDialog* dialog, gint response, gpointer 
 
 void PermissionRequests::remember_notifications(bool allowed) {
   decisions_.remember(remote_origin_, allowed);
+  if (decisions_file_.empty()) return;  // nothing is kept in this run
   const std::string text = decisions_.serialise();
   GCharPtr folder(g_path_get_dirname(decisions_file_.c_str()));
   g_mkdir_with_parents(folder.get(), 0700);
