@@ -38,6 +38,12 @@ void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string&
 }
 
 void reload_page(WebKitWebView* view) {
+  // A stuck web process never handles the request; it is ended first. WebKit reports that ending
+  // as asked for by the application, which crash recovery leaves alone, and the load below starts
+  // a fresh process.
+  if (webkit_web_view_get_is_web_process_responsive(view) == FALSE) {
+    webkit_web_view_terminate_web_process(view);
+  }
   if (!shows_error_page(view)) {
     webkit_web_view_reload(view);
     return;

@@ -19,7 +19,8 @@ bool shows_error_page(WebKitWebView* view);
 // The reason of the error page that `view` shows right now, if it shows one.
 std::optional<ErrorReason> shown_error_reason(WebKitWebView* view);
 
-// Loads the page again: the failed address while an error page shows, else the current page.
+// Loads the page again: the failed address while an error page shows, else the current page. A
+// web process that does not answer is ended first.
 void reload_page(WebKitWebView* view);
 
 // For the navigation policy: true when `address` is the error page's button pressed on the error

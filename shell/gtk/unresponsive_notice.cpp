@@ -62,12 +62,7 @@ void on_response(GtkInfoBar* bar, gint response, gpointer) {
         bar);
     return;
   }
-  if (response != kReload) return;
-  // A stuck process never handles a reload request, so it is ended first. WebKit reports that
-  // ending as asked for by the application, which crash recovery leaves alone; the load that
-  // follows starts a fresh process.
-  webkit_web_view_terminate_web_process(state->view);
-  reload_page(state->view);
+  if (response == kReload) reload_page(state->view);  // which ends the stuck process first
 }
 }  // namespace
 

@@ -57,6 +57,18 @@ def test_wait_then_reload_ends_the_stuck_page_and_loads_it_again(launch_app, pag
     wait_until(lambda: page_title(app.pid) == "Still", what="the fixed page")
 
 
+def test_reload_from_the_view_menu_ends_the_stuck_page_and_loads_it_again(launch_app, page_server, monkeypatch):
+    app, server = open_page(launch_app, page_server, monkeypatch, SPINNING)
+    wait_until(lambda: notice(app), timeout=NOTICE_DEADLINE, what="the notice")
+
+    server.html = STILL
+    loads = len(server.requests)
+    subprocess.run(["xdotool", "mousemove", "960", "540", "key", "F5"], check=True)
+    wait_until(lambda: len(server.requests) > loads, what="the page to load again")
+    wait_until(lambda: page_title(app.pid) == "Still", what="the fixed page")
+    wait_until(lambda: not notice_showing(app.pid, NOTICE), what="the notice to go")
+
+
 def test_the_notice_goes_away_when_the_page_answers_again(launch_app, page_server, monkeypatch):
     app, server = open_page(launch_app, page_server, monkeypatch, SPINNING_FOR_A_WHILE)
     wait_until(lambda: notice(app), timeout=NOTICE_DEADLINE, what="the notice")
