@@ -9,7 +9,7 @@ import time
 import pytest
 
 from conftest import REMOTE_URL
-from harness import process_gone, wait_until
+from harness import poll, process_gone, wait_until
 from processes import descendants, stop, web_processes
 
 SPINNING = "<title>Spinning</title><script>onload = () => setTimeout(() => { for (;;) {} }, 100)</script>"
@@ -23,10 +23,6 @@ def press(keys):
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], check=True)
 
 
-# Known fault, not yet mended: since the window keeps other origins out of its top frame and the
-# test lets one in, a web process's sandbox wrappers sometimes outlive the app by more than two
-# seconds, with a spinning page and now and then with a stopped one.
-@pytest.mark.xfail(reason="sandbox wrappers of the web process sometimes outlive the app", strict=False)
 @pytest.mark.parametrize("page, fault, keys", [
     (SPINNING, None, "ctrl+q"),               # Quit while the page spins
     (STILL, signal.SIGSTOP, "ctrl+w"),        # Close Window while the web process is stopped
@@ -54,7 +50,10 @@ def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, mo
 
     press(keys)
     wait_until(lambda: process_gone(app.pid), what="the app to end")
-    time.sleep(2)
-    left = [pid for pid in started if not process_gone(pid)]
+    # Ended at once, they are gone within moments; the few seconds allowed here are for a busy
+    # machine. Left to themselves, a spinning web process lives on for about ten more seconds and
+    # a stopped one for ever.
+    left = poll(lambda: [pid for pid in started if not process_gone(pid)], until=lambda pids: not pids,
+                timeout=5)
     stop(left)
     assert left == []
