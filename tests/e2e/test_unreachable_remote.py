@@ -95,7 +95,7 @@ def test_reload_on_the_error_page_loads_the_failed_address(launch_app, remote, w
     remote("refuse")
     session = launch_app().session
     assert shown_error(session)[0] == "Unable to connect"
-    window_manager.activate(poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0])
+    window_manager.focus()
 
     window_manager.press("ctrl+r")  # still refused: the error page again, for the same address
     assert shown_error(session) == ["Unable to connect", HOST]

@@ -4,13 +4,16 @@ from harness import poll
 
 
 def css_width(session):
-    """The window's width in CSS pixels, which shrinks as the page zoom grows."""
+    """The page's width in CSS pixels, which shrinks as the page zoom grows."""
     return session.execute("return window.innerWidth")
 
 
+def css_height(session):
+    return session.execute("return window.innerHeight")
+
+
 def test_zoom_and_reload_shortcuts(window_manager, session):
-    vorn = poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0]
-    window_manager.activate(vorn)
+    window_manager.focus()
     actual = css_width(session)
 
     steps = [  # keys -> zoom level they lead to
@@ -34,14 +37,8 @@ def test_zoom_and_reload_shortcuts(window_manager, session):
                                             "document.readyState === 'complete'"), until=bool), key
 
 
-
-def css_height(session):
-    return session.execute("return window.innerHeight")
-
-
 def test_the_developer_tools_shortcut_toggles_the_inspector(window_manager, session):
-    vorn = poll(lambda: window_manager.windows("Vorn"), until=lambda found: len(found) == 1)[0]
-    window_manager.activate(vorn)
+    window_manager.focus()
     page_only = css_height(session)
     # The inspector opens docked in the window, below the page, which gets the less room.
     window_manager.press("ctrl+shift+i")

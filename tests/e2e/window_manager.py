@@ -68,6 +68,13 @@ class WindowManager:
         assert len(found) == 1, f"windows titled {title!r}: {found}"
         return found[0]
 
+    def focus(self, title="Vorn"):
+        """Waits for the one visible window titled `title`, makes it active, and gives it."""
+        found = wait_until(lambda: (lambda ids: ids if len(ids) == 1 else None)(self.windows(title)),
+                           what=f"one window titled {title!r}")
+        self.activate(found[0])
+        return found[0]
+
     @staticmethod
     def windows(title):
         out = _x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout
