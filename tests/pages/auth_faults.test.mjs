@@ -199,7 +199,10 @@ test('a callback replayed after a completed sign-in rejects the waiting sign-in 
 
     page.deliver = false;
     const second = page.auth.signInWithGoogle();
-    for (let i = 0; i < 100 && page.walks.length < 2; i++) await flush();
+    // The second sign-in reaches the browser after real asynchronous work (the PKCE digest, the
+    // session store); on a busy machine that can take longer than a fixed number of turns.
+    const deadline = Date.now() + 10_000;
+    while (page.walks.length < 2 && Date.now() < deadline) await flush();
     assert.equal(page.walks.length, 2, 'the second sign-in opened the browser');
     await page.walks[1];
     await flush();
