@@ -134,8 +134,8 @@ WebKitWebContext* Application::make_web_context() {
       data_folder_.problem
           ? webkit_website_data_manager_new_ephemeral()
           : webkit_website_data_manager_new(
-                "base-data-directory", app_folder(g_get_user_data_dir(), id).c_str(),
-                "base-cache-directory", app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+                "base-data-directory", data_folder_.path.c_str(), "base-cache-directory",
+                app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
   WebKitMemoryPressureSettings* memory =
