@@ -1,5 +1,10 @@
 #include "core/bridge_message.hpp"
 
+#include <simdjson.h>
+
+#include <cstdint>
+#include <optional>
+
 namespace vorn {
 
 namespace {
@@ -15,27 +20,42 @@ const json* member(const json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// The parts of a call that decoding looks at, whichever reader read it. A member that occurs more
+// than once counts with its last value, as the general reader keeps it.
+struct CallFields {  // NOLINT(bugprone-exception-escape): a null JSON value never throws
+  std::optional<std::string> kind;     // only when a string
+  std::optional<std::string> command;  // only when a string
+  std::optional<std::string> event;    // only when a string
+  json args;                           // null when absent
+};
+
+std::variant<BridgeCall, MalformedMessage> decode_call(CallFields& fields) {
+  if (!fields.kind) return MalformedMessage{"call without a kind"};
+  if (*fields.kind == "invoke") {
+    if (!fields.command) return MalformedMessage{"invoke without a command name"};
+    return InvokeCall{std::move(*fields.command),
+                      fields.args.is_null() ? json::object() : std::move(fields.args)};
+  }
+  if (*fields.kind == "listen") {
+    // A name that is not a string cannot pass the name rule; it is refused with the same message.
+    return ListenCall{fields.event ? std::move(*fields.event) : std::string()};
+  }
+  if (*fields.kind == "session-key") return SessionKeyCall{};
+  return MalformedMessage{"unknown call kind"};
+}
+
+std::optional<std::string> string_member(const json& object, std::string_view key) {
+  const json* value = member(object, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
 // Takes the call apart: the arguments are moved out of the parsed message, not copied.
 std::variant<BridgeCall, MalformedMessage> decode_call(json& call) {
-  const json* kind = member(call, "kind");
-  if (kind == nullptr || !kind->is_string()) return MalformedMessage{"call without a kind"};
-  const auto& name = kind->get_ref<const std::string&>();
-  if (name == "invoke") {
-    const json* command = member(call, "command");
-    if (command == nullptr || !command->is_string()) {
-      return MalformedMessage{"invoke without a command name"};
-    }
-    const auto args = call.find("args");
-    return InvokeCall{command->get<std::string>(),
-                      args == call.end() || args->is_null() ? json::object() : std::move(*args)};
-  }
-  if (name == "listen") {
-    const json* event = member(call, "event");
-    // A name that is not a string cannot pass the name rule; it is refused with the same message.
-    return ListenCall{event != nullptr && event->is_string() ? event->get<std::string>() : ""};
-  }
-  if (name == "session-key") return SessionKeyCall{};
-  return MalformedMessage{"unknown call kind"};
+  CallFields fields{string_member(call, "kind"), string_member(call, "command"),
+                    string_member(call, "event"), json()};
+  if (const auto args = call.find("args"); args != call.end()) fields.args = std::move(*args);
+  return decode_call(fields);
 }
 
 // Whether a container of the text opens inside more than kMaxNestingDepth others. A scan of its
@@ -63,9 +83,130 @@ bool nested_too_deeply(std::string_view text) {
   }
   return false;
 }
+
+// The fast reader: reads well-formed messages without building a tree of the whole batch; only
+// the arguments and numbers of each call become JSON values. Whatever it cannot read is read
+// again by the general reader, which names the fault.
+json to_json(const simdjson::dom::element& element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      json array = json::array();
+      const simdjson::dom::array items = element.get_array().value_unsafe();
+      for (const auto item : items) array.push_back(to_json(item));
+      return array;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      json object = json::object();
+      const simdjson::dom::object fields = element.get_object().value_unsafe();
+      for (const auto field : fields) {
+        object[std::string(field.key)] = to_json(field.value);
+      }
+      return object;
+    }
+    case simdjson::dom::element_type::STRING:
+      return std::string(element.get_string().value_unsafe());
+    case simdjson::dom::element_type::INT64: {
+      // The general reader keeps integers that are not negative as unsigned.
+      const std::int64_t number = element.get_int64().value_unsafe();
+      return number >= 0 ? json(static_cast<std::uint64_t>(number)) : json(number);
+    }
+    case simdjson::dom::element_type::UINT64:
+      return element.get_uint64().value_unsafe();
+    case simdjson::dom::element_type::DOUBLE:
+      return element.get_double().value_unsafe();
+    case simdjson::dom::element_type::BOOL:
+      return element.get_bool().value_unsafe();
+    case simdjson::dom::element_type::NULL_VALUE:
+      break;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> string_value(const simdjson::dom::element& element) {
+  if (!element.is_string()) return std::nullopt;
+  return std::string(element.get_string().value_unsafe());
+}
+
+std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::object& call,
+                                                       json* id) {
+  CallFields fields;
+  for (const auto field : call) {
+    if (field.key == "kind") {
+      fields.kind = string_value(field.value);
+    } else if (field.key == "command") {
+      fields.command = string_value(field.value);
+    } else if (field.key == "event") {
+      fields.event = string_value(field.value);
+    } else if (field.key == "args") {
+      fields.args = to_json(field.value);
+    } else if (field.key == "id" && id != nullptr) {
+      *id = to_json(field.value);
+    }
+  }
+  return decode_call(fields);
+}
+
+std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_fast(
+    std::string_view text) {
+  simdjson::dom::parser parser;
+  if (!text.starts_with('{')) {
+    const auto line_end = text.find('\n');
+    if (line_end == std::string_view::npos) return std::nullopt;
+    const std::string_view body = text.substr(line_end + 1);
+    simdjson::dom::element calls;
+    if (parser.parse(body.data(), body.size()).get(calls) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+    if (!calls.is_array()) return MalformedMessage{"batch is not a JSON array"};
+    const simdjson::dom::array entries = calls.get_array().value_unsafe();
+    BridgeBatch batch{std::string(text.substr(0, line_end)), {}};
+    batch.calls.reserve(entries.size());
+    for (const auto entry : entries) {
+      if (!entry.is_object()) {
+        batch.calls.push_back({nullptr, MalformedMessage{"call is not a JSON object"}});
+        continue;
+      }
+      json id;
+      const simdjson::dom::object fields = entry.get_object().value_unsafe();
+      auto call = decode_call(fields, &id);
+      batch.calls.push_back({std::move(id), std::move(call)});
+    }
+    return batch;
+  }
+  simdjson::dom::element message;
+  if (parser.parse(text.data(), text.size()).get(message) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  if (!message.is_object()) return MalformedMessage{"message is not a JSON object"};
+  std::optional<std::string> origin;
+  std::optional<simdjson::dom::element> call;
+  const simdjson::dom::object fields = message.get_object().value_unsafe();
+  for (const auto field : fields) {
+    if (field.key == "origin") {
+      origin = string_value(field.value);
+    } else if (field.key == "call") {
+      call = field.value;
+    }
+  }
+  if (!origin || !call || !call->is_object()) {
+    return MalformedMessage{"message without origin or call"};
+  }
+  const simdjson::dom::object call_fields = call->get_object().value_unsafe();
+  auto decoded = decode_call(call_fields, nullptr);
+  if (auto* malformed = std::get_if<MalformedMessage>(&decoded)) return *malformed;
+  return BridgeMessage{std::move(*origin), std::move(std::get<BridgeCall>(decoded))};
+}
+
 }  // namespace
 
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
+    std::string_view text) {
+  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+  if (auto decoded = read_fast(text)) return std::move(*decoded);
+  return decode_bridge_message_generally(text);
+}
+
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message_generally(
     std::string_view text) {
   if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
   if (!text.starts_with('{')) {

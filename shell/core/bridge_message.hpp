@@ -16,21 +16,27 @@ namespace vorn {
 struct InvokeCall {
   std::string command;
   nlohmann::json args;  // an empty object when the page gave none
+  bool operator==(const InvokeCall&) const = default;
 };
 struct ListenCall {
   std::string event;
+  bool operator==(const ListenCall&) const = default;
 };
-struct SessionKeyCall {};
+struct SessionKeyCall {
+  bool operator==(const SessionKeyCall&) const = default;
+};
 
 using BridgeCall = std::variant<InvokeCall, ListenCall, SessionKeyCall>;
 
 struct BridgeMessage {
   std::string origin;
   BridgeCall call;
+  bool operator==(const BridgeMessage&) const = default;
 };
 
 struct MalformedMessage {
   std::string reason;
+  bool operator==(const MalformedMessage&) const = default;
 };
 
 // One call of a batch: the page's number for it, echoed in its answer, and the call itself; a
@@ -38,15 +44,22 @@ struct MalformedMessage {
 struct BatchCall {
   nlohmann::json id;
   std::variant<BridgeCall, MalformedMessage> call;
+  bool operator==(const BatchCall&) const = default;
 };
 
 // The calls of one batch, in the order the page made them.
 struct BridgeBatch {
   std::string origin;
   std::vector<BatchCall> calls;
+  bool operator==(const BridgeBatch&) const = default;
 };
 
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
+    std::string_view text);
+
+// The same with the general JSON reader alone. decode_bridge_message reads well-formed messages
+// with a faster reader and hands what that one refuses to this one; both give one result.
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message_generally(
     std::string_view text);
 
 // Replies travel back as data, never as script: {"ok":true,"value":...} or

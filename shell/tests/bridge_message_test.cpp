@@ -75,6 +75,68 @@ TEST(BridgeMessage, RefusesMalformedMessages) {
   }
 }
 
+// The fast reader takes well-formed messages and hands the rest to the general one; either way
+// a message must decode exactly as the general reader alone decodes it.
+TEST(BridgeMessage, FastAndGeneralReadersAgree) {
+  const std::string many_calls = [] {
+    std::string text = "o\n[";
+    for (int i = 0; i < 300; ++i) {
+      if (i > 0) text += ',';
+      text += R"({"kind":"invoke","command":"greet","args":{"name":"n)" + std::to_string(i) +
+              R"("},"id":)" + std::to_string(i) + "}";
+    }
+    return text + "]";
+  }();
+  for (
+      const std::string& text : std::vector<std::string>{
+          // Members given twice count with their last value.
+          R"(o)"
+          "\n"
+          R"([{"kind":"listen","kind":"invoke","command":1,"command":"greet"}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"greet","kind":5}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":{"a":1,"a":[2]},"id":1,"id":2}])",
+          R"({"origin":"a","origin":"b","call":{"kind":"listen","event":"e"}})",
+          // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":[0,-0,7,-7,1.5,-2e-3,1e308],"id":18446744073709551615}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":[123456789012345678901234567890]}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":[1e400]}])",
+          // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"gr\u0065et","args":{"name":"\ud83d\ude00 \" \\ \n é"}}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":{"s":"\ud800"}}])",
+          "o\n[{\"kind\":\"invoke\",\"command\":\"a\tb\"}]",
+          "o\n[{\"kind\":\"invoke\",\"command\":\"\xff\"}]",
+          // Shapes: null and missing arguments, entries that are not calls, ids of every kind.
+          R"(o)"
+          "\n"
+          R"([{"kind":"invoke","command":"x","args":null,"id":"a"},null,[],{"id":{"k":[true]}}])",
+          R"(o)"
+          "\n"
+          R"([{"kind":"listen","event":7,"id":false},{"kind":"session-key","id":1.25}])",
+          R"(o)"
+          "\n"
+          R"({"kind":"listen"})",
+          "o\n[] x", "o\n[", R"({"origin":"o","call":[]})",
+          R"({"origin":"o","call":{"kind":"invoke","command":"x","args":{"deep":[[[{"a":null}]]]}}})",
+          R"( {"origin":"o","call":{"kind":"session-key"}})", many_calls}) {
+    SCOPED_TRACE(text.substr(0, 120));
+    EXPECT_EQ(decode_bridge_message(text), decode_bridge_message_generally(text));
+  }
+}
+
 TEST(BridgeMessage, RepliesAndEventsStayData) {
   // Whatever a reply or payload holds, it travels as one JSON string value.
   const std::string hostile = "\"});alert(1);//</script>\u2028\\";
