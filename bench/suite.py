@@ -97,7 +97,7 @@ class MarkHandler(BaseHTTPRequestHandler):
         query = {k: v[0] for k, v in parse_qs(parts.query).items()}
         if parts.path == "/mark":
             BOARD.record(query.get("event", ""), query)
-            self._answer(BOARD.next_url if query.get("event") == "start-load" else "")
+            self._answer(BOARD.next_url if query.get("event") == "start-page" else "")
         else:
             self._answer("")
 
@@ -289,7 +289,7 @@ class Suite:
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children = []
         try:
-            start = BOARD.wait("start-load", 60)[0] if through_start_page else None
+            start = BOARD.wait("start-page", 60)[0] if through_start_page else None
             _, request_at = BOARD.wait("remote-request", 60)
             remote, _ = BOARD.wait("remote-load", 60)
             time.sleep(self.args.settle)
@@ -341,7 +341,7 @@ class Suite:
         ms = lambda x: "%.0f ms" % (x * 1000.0)
         v, m = med("vorn", "start_load"), med("minibrowser", "start_load")
         b = med("bare", "start_load")
-        self.row("start-up", "start -> start page load", ms(v),
+        self.row("start-up", "start -> start page hands over", ms(v),
                  "bare %s (%.2fx), MiniBrowser %s (%.2fx)" % (ms(b), v / b, ms(m), v / m),
                  "<= 0.80x MiniBrowser", "met" if v / m <= 0.80 else "MISSED")
         v, d = med("vorn", "remote_load"), med("direct", "remote_load")
@@ -359,7 +359,7 @@ class Suite:
         # The breakdown: when each step happened, from the runner starting the process.
         for key, label in (("network_spawn", "  network process started at"),
                            ("web_spawn", "  web process started at"),
-                           ("start_load", "  start page load at"),
+                           ("start_load", "  start page hands over at"),
                            ("first_request", "  first remote request at"),
                            ("remote_load", "  remote page load at")):
             cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
