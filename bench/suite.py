@@ -554,6 +554,24 @@ class Suite:
         self.notes.append("asset serving: Google Benchmark, %d interleaved repetitions, medians; worst ratio %.2fx"
                           % (self.args.asset_repetitions, worst))
 
+    def bridge_reading(self):
+        out = subprocess.run(
+            [str(self.release / "bench/vorn_bridge_reading_bench"), "--benchmark_format=json",
+             "--benchmark_repetitions=%d" % self.args.asset_repetitions,
+             "--benchmark_enable_random_interleaving=true",
+             "--benchmark_min_time=%s" % self.args.asset_min_time,
+             "--benchmark_report_aggregates_only=true"],
+            capture_output=True, text=True, check=True)
+        medians = {entry["run_name"]: entry for entry in json.loads(out.stdout)["benchmarks"]
+                   if entry.get("aggregate_name") == "median"}
+        for calls in (1, 10000):
+            fast, general = medians["bridge/%d" % calls], medians["general/%d" % calls]
+            unit, scale = ("us", 1e3) if calls == 1 else ("ms", 1e6)
+            self.row("bridge", "reading a batch of %d call%s (CPU)" % (calls, "" if calls == 1 else "s"),
+                     "%.2f %s" % (fast["cpu_time"] / scale, unit),
+                     "general JSON reader %.2f %s (%.2fx)" % (general["cpu_time"] / scale, unit,
+                                                            fast["cpu_time"] / general["cpu_time"]))
+
     def binary(self):
         def stripped(path):
             with tempfile.TemporaryDirectory() as scratch:
@@ -633,6 +651,7 @@ def main():
             suite.startup_and_memory()
         if "bridge" in only:
             suite.bridge()
+            suite.bridge_reading()
     finally:
         for server in servers:
             server.shutdown()

@@ -146,9 +146,14 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::obje
   return decode_call(fields);
 }
 
+// Messages up to this size are read with a parser kept by the thread, whose buffers stay in place
+// from one message to the next: allocating and first touching them again costs more than reading
+// a large batch. A larger message gets a parser of its own, so that one burst of calls does not
+// hold its buffers for the rest of the run.
+constexpr std::size_t kKeptParserCapacity = std::size_t{1} << 20;
+
 std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_fast(
-    std::string_view text) {
-  simdjson::dom::parser parser;
+    std::string_view text, simdjson::dom::parser& parser) {
   if (!text.starts_with('{')) {
     const auto line_end = text.find('\n');
     if (line_end == std::string_view::npos) return std::nullopt;
@@ -202,7 +207,15 @@ std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_f
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
     std::string_view text) {
   if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
-  if (auto decoded = read_fast(text)) return std::move(*decoded);
+  std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> decoded;
+  if (text.size() <= kKeptParserCapacity) {
+    thread_local simdjson::dom::parser kept(kKeptParserCapacity);
+    decoded = read_fast(text, kept);
+  } else {
+    simdjson::dom::parser own;
+    decoded = read_fast(text, own);
+  }
+  if (decoded) return std::move(*decoded);
   return decode_bridge_message_generally(text);
 }
 

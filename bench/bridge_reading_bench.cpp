@@ -1,0 +1,40 @@
+// Reading bridge messages on the UI thread: a batch of calls as the world script posts it, read by
+// the bridge's reader (a fast reader that hands what it refuses to the general one) against the
+// general JSON reader alone. Both give the same result; the difference is what the page waits for.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/bridge_message.hpp"
+
+namespace {
+
+std::string greet_batch(int calls) {
+  std::string text = "vorn-app://localhost\n[";
+  for (int i = 1; i <= calls; ++i) {
+    if (i > 1) text += ',';
+    text += R"({"kind":"invoke","command":"greet","args":{"name":"bench"},"id":)" +
+            std::to_string(i) + "}";
+  }
+  return text + "]";
+}
+
+void read_with_bridge_reader(benchmark::State& state) {
+  const std::string text = greet_batch(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::decode_bridge_message(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void read_with_general_reader(benchmark::State& state) {
+  const std::string text = greet_batch(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vorn::decode_bridge_message_generally(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(read_with_bridge_reader)->Name("bridge")->Arg(1)->Arg(10000);
+BENCHMARK(read_with_general_reader)->Name("general")->Arg(1)->Arg(10000);
+
+BENCHMARK_MAIN();
