@@ -457,16 +457,19 @@ class Suite:
         return results
 
     def bridge(self):
-        runs = {"vorn": [], "floor": []}
+        runs = {"vorn": [], "floor": [], **{name: [] for name in self.variants}}
+        rotation = ["vorn", "floor", *self.variants]
         forwarding = None
         for rep in range(self.args.bridge_runs):
-            for name in (("vorn", "floor") if rep % 2 == 0 else ("floor", "vorn")):
+            for name in (rotation if rep % 2 == 0 else rotation[::-1]):
                 if name == "vorn":
                     want_links = forwarding is None
                     result = self.bridge_run([self.vorn_bench], True,
                                              self.deep_link_rounds if want_links else None)
                     if want_links:
                         forwarding = result[3]
+                elif name in self.variants:
+                    result = self.bridge_run([self.variants[name]], True, None)
                 else:
                     result = self.bridge_run([self.bare, self.bridge_page, "--floor"], False, None)
                 runs[name].append(result)
@@ -510,6 +513,13 @@ class Suite:
         self.row("bridge", "oauth-callback emission (%d in one delivery)" % self.args.burst,
                  "%.0f events/s" % v["events_per_s"],
                  "bare emit %.0f events/s (%.2fx)" % (f["events_per_s"], v["events_per_s"] / f["events_per_s"]))
+        for name in self.variants:
+            x = figures(name)
+            self.row("variant", "%s: sequential median, in flight" % name,
+                     "%.0f us, %.0f ms" % (x["median_us"], x["in_flight_ms"]),
+                     "%.2fx, %.2fx Vorn; %.2fx, %.2fx bare handler"
+                     % (x["median_us"] / v["median_us"], x["in_flight_ms"] / v["in_flight_ms"],
+                        x["median_us"] / f["median_us"], x["in_flight_ms"] / f["in_flight_ms"]))
         self.notes.append("bridge runs per program: %d, 10,000 calls per figure and run; the page's timer "
                           "ticks in %.0f ms, so the median is the per-call time of groups of 100 calls, the "
                           "p99 that of single calls" % (self.args.bridge_runs, v["resolution"]))
