@@ -24,6 +24,8 @@ from urllib.parse import parse_qs, urlsplit
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "servers"))
+sys.path.insert(0, str(ROOT / "bench"))
+import memory_map  # noqa: E402  (PSS by kind of mapping)
 import remote_standin  # noqa: E402  (the demo remote page, served here with a load reporter)
 
 MARK_PORT = 47680
@@ -32,6 +34,10 @@ REMOTE_URL = "https://127.0.0.1:%d" % REMOTE_PORT
 APP_ORIGIN = "vorn-app://localhost"
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+SCREEN = (1920, 1080)
+# Vorn sizes its window to three quarters of the monitor. The bare view opens a window of that
+# size too, since a view's memory grows with the area it paints.
+WINDOW = "%dx%d" % (SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4)
 
 LOAD_REPORTER = """<script>
 addEventListener('load', function () {
@@ -200,6 +206,16 @@ def pss_kib(pid):
     return 0
 
 
+def merge_maps(first, second):
+    """Sums two memory maps (PSS by kind of mapping, and by file) of processes of one kind."""
+    if first is None:
+        return second
+    merged = []
+    for a, b in zip(first, second):
+        merged.append({k: a.get(k, 0.0) + b.get(k, 0.0) for k in set(a) | set(b)})
+    return tuple(merged)
+
+
 def cpu_seconds(root):
     """User and system CPU time of the UI process and of its web process, so far."""
     def used(pid):
@@ -268,11 +284,23 @@ class Suite:
     def startup_programs(self):
         return {
             "vorn": [self.vorn_bench],
-            "bare": [self.bare, self.start_page, "--trust", self.cert],
-            "direct": [self.bare, REMOTE_URL + "/", "--trust", self.cert],
+            "bare": [self.bare, self.start_page, "--trust", self.cert, "--size", WINDOW],
+            "direct": [self.bare, REMOTE_URL + "/", "--trust", self.cert, "--size", WINDOW],
             "minibrowser": [MINIBROWSER, "--ignore-tls-errors", self.start_page],
             **{name: [path] for name, path in self.variants.items()},
         }
+
+    @staticmethod
+    def memory_map(pid):
+        try:
+            kinds, files = memory_map.classify(pid, per_file=True)
+        except OSError:
+            return ({}, {})
+        # By file name alone: the sandboxed web process sees the same libraries under other paths.
+        by_name = {}
+        for path, mb in files.items():
+            by_name[os.path.basename(path)] = by_name.get(os.path.basename(path), 0.0) + mb
+        return (kinds, by_name)
 
     @staticmethod
     def process_kind(name):
@@ -298,6 +326,7 @@ class Suite:
             spawned = {}
             names = []
             pss_by_kind = {"ui": pss_kib(process.pid) / 1024.0}
+            maps = {"ui": self.memory_map(process.pid)}
             for pid in children:
                 try:
                     name, _, started = proc_stat(pid)
@@ -306,6 +335,8 @@ class Suite:
                 names.append(name)
                 kind = self.process_kind(name)
                 pss_by_kind[kind] = pss_by_kind.get(kind, 0.0) + pss_kib(pid) / 1024.0
+                if kind in ("web", "network"):
+                    maps[kind] = merge_maps(maps.get(kind), self.memory_map(pid))
                 if kind in ("web", "network") and kind not in spawned:
                     spawned[kind] = (started - root_start) * 1000.0 / CLOCK_TICKS
             return {
@@ -314,6 +345,7 @@ class Suite:
                 "first_request": request_at - t0,
                 "pss": sum(pss_by_kind.values()),
                 "pss_by_kind": pss_by_kind,
+                "maps": maps,
                 "processes": 1 + len(children),
                 "names": sorted(names),
                 "network_spawn": spawned.get("network", float("nan")) / 1000.0,
@@ -384,6 +416,11 @@ class Suite:
             value = lambda name: median([s["pss_by_kind"].get(kind, 0.0) for s in samples[name]])
             self.row("memory", "  %s process(es)" % kind, "%.1f MB" % value("vorn"),
                      ", ".join("%s %.1f MB" % (name, value(name)) for name in ("bare", "direct", "minibrowser")))
+        self.memory_breakdown(samples)
+        spread = lambda name: "%.1f-%.1f" % (min(s["pss"] for s in samples[name]),
+                                             max(s["pss"] for s in samples[name]))
+        self.notes.append("PSS over the runs (MB, lowest-highest): " + ", ".join(
+            "%s %s" % (name, spread(name)) for name in names))
         counts = {n: int(median([s["processes"] for s in samples[n]])) for n in names}
         self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, bare direct %(direct)d, "
                           "MiniBrowser %(minibrowser)d" % counts)
@@ -392,6 +429,30 @@ class Suite:
         self.notes.append("start-up runs per program: %d (alternating order); 'bare direct' opens the "
                           "remote page itself, the others hand over from the start page"
                           % self.args.startup_runs)
+
+    def memory_breakdown(self, samples):
+        """PSS of the UI, network and web processes by kind of mapping (memory_map.py), Vorn
+        beside the bare views and the variants; with --memory-files, every file whose share
+        differs from the bare direct view's."""
+        others = [("direct", "bare direct"), ("bare", "via start page")] + [(v, v) for v in self.variants]
+        for kind in ("ui", "network", "web"):
+            def value(name, part, key):
+                return median([s["maps"].get(kind, ({}, {}))[part].get(key, 0.0) for s in samples[name]])
+            for mapping in memory_map.KINDS:
+                v = value("vorn", 0, mapping)
+                cells = [(label, value(name, 0, mapping)) for name, label in others]
+                if max([v] + [x for _, x in cells]) >= 0.05:
+                    self.row("memory", "  %s: %s" % (kind, mapping), "%.1f MB" % v,
+                             ", ".join("%s %.1f MB (%+.1f)" % (label, x, v - x) for label, x in cells))
+            if not self.args.memory_files:
+                continue
+            files = {f for name in ("vorn", "direct") for s in samples[name]
+                     for f in s["maps"].get(kind, ({}, {}))[1]}
+            for f in sorted(files):
+                v, d = value("vorn", 1, f), value("direct", 1, f)
+                if abs(v - d) >= self.args.memory_files:
+                    self.row("memory", "    %s: %s" % (kind, f), "%.2f MB" % v,
+                             "bare direct %.2f MB (%+.2f)" % (d, v - d))
 
     def load_probe(self):
         probe = str(self.release / "bench/vorn_load_probe")
@@ -615,7 +676,7 @@ class Suite:
 
 def start_display():
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
                              "-nolisten", "tcp"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -635,6 +696,9 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=7)
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=EXECUTABLE",
                         help="another build of the benchmark executable to start in the same rotation")
+    parser.add_argument("--memory-files", type=float, default=0.0, metavar="MB",
+                        help="also list every mapped file whose PSS differs from the bare direct "
+                             "view's by at least MB")
     parser.add_argument("--probe-runs", type=int, default=11)
     parser.add_argument("--settle", type=float, default=1.0)
     parser.add_argument("--bridge-runs", type=int, default=3)

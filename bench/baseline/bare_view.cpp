@@ -1,9 +1,10 @@
 // The baseline that Vorn is measured against: one window with a bare WebKitGTK view that opens
 // an address, with no shell logic. With --floor it also offers the least a page bridge can be:
 // a main-world message handler "floor" that answers at once, and a burst of native-to-page
-// events through the same call that Vorn uses to emit.
+// events through the same call that Vorn uses to emit. --size gives the window's size (a view's
+// memory grows with the area it paints, so the benchmark opens it at the size of Vorn's window).
 //
-//   vorn_bare_view URL [--trust CERT_PEM] [--floor]
+//   vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -19,8 +20,8 @@ void emit_burst(long count) {
   static const char kBody[] =
       "window.dispatchEvent(new CustomEvent('floor-event', {detail: message}));";
   for (long i = 0; i < count; ++i) {
-    const std::string message = "{\"name\":\"oauth-callback\",\"payload\":\"burst=" +
-                                std::to_string(i) + "\"}";
+    const std::string message =
+        "{\"name\":\"oauth-callback\",\"payload\":\"burst=" + std::to_string(i) + "\"}";
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
@@ -50,17 +51,23 @@ int main(int argc, char** argv) {
   const char* url = nullptr;
   const char* trust = nullptr;
   bool floor = false;
+  int width = 1200;
+  int height = 800;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--trust") == 0 && i + 1 < argc) {
       trust = argv[++i];
     } else if (std::strcmp(argv[i], "--floor") == 0) {
       floor = true;
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      width = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      height = *end == 'x' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : 0;
     } else {
       url = argv[i];
     }
   }
-  if (url == nullptr) {
-    g_printerr("usage: vorn_bare_view URL [--trust CERT_PEM] [--floor]\n");
+  if (url == nullptr || width <= 0 || height <= 0) {
+    g_printerr("usage: vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT]\n");
     return 2;
   }
 
@@ -87,7 +94,7 @@ int main(int argc, char** argv) {
                                         "user-content-manager", content, nullptr));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
