@@ -16,6 +16,7 @@
 #include "download_policy.hpp"
 #include "error_page.hpp"
 #include "load_failure_pages.hpp"
+#include "memory_release.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
 #include "window_presenter.hpp"
@@ -197,6 +198,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
                             [this](std::string address) { open_in_browser(std::move(address)); });
   install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
+  install_memory_release(view);
   return view;
 }
 
