@@ -10,6 +10,7 @@ import argparse
 import json
 import os
 import queue
+import random
 import signal
 import ssl
 import statistics
@@ -206,6 +207,21 @@ def pss_kib(pid):
     return 0
 
 
+def other_webkit_programs(own):
+    """How many processes outside `own` map WebKit: their share of its pages lowers ours."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in own:
+            continue
+        try:
+            with open("/proc/%s/maps" % entry) as f:
+                if "libwebkit2gtk" in f.read():
+                    count += 1
+        except OSError:
+            pass
+    return count
+
+
 def merge_maps(first, second):
     """Sums two memory maps (PSS by kind of mapping, and by file) of processes of one kind."""
     if first is None:
@@ -339,7 +355,9 @@ class Suite:
                     maps[kind] = merge_maps(maps.get(kind), self.memory_map(pid))
                 if kind in ("web", "network") and kind not in spawned:
                     spawned[kind] = (started - root_start) * 1000.0 / CLOCK_TICKS
+            others = other_webkit_programs({process.pid, *children})
             return {
+                "others": others,
                 "start_load": float(start["t"]) / 1000.0 - t0 if start else float("nan"),
                 "remote_load": float(remote["t"]) / 1000.0 - t0,
                 "first_request": request_at - t0,
@@ -362,7 +380,10 @@ class Suite:
         for name in names:  # the first start of a session also starts the accessibility bus
             run(name)
         for rep in range(self.args.startup_runs):
-            order = names[rep % len(names):] + names[:rep % len(names)]
+            # A new order every round: in a fixed cycle each program would always follow the same
+            # one, and whatever that one leaves behind as it ends (processes still exiting, a data
+            # folder it was writing) would weigh on the same program every time.
+            order = random.Random(rep).sample(names, len(names))
             for name in order:
                 samples[name].append(run(name))
         probe = self.load_probe()
@@ -421,12 +442,17 @@ class Suite:
                                              max(s["pss"] for s in samples[name]))
         self.notes.append("PSS over the runs (MB, lowest-highest): " + ", ".join(
             "%s %s" % (name, spread(name)) for name in names))
+        crowded = {name: sum(1 for s in samples[name] if s["others"]) for name in names}
+        if any(crowded.values()):
+            self.notes.append("other processes mapped WebKit while these runs were measured, which "
+                              "lowers every library share; runs affected: " + ", ".join(
+                                  "%s %d/%d" % (n, crowded[n], len(samples[n])) for n in names))
         counts = {n: int(median([s["processes"] for s in samples[n]])) for n in names}
         self.notes.append("processes counted: Vorn %(vorn)d, bare %(bare)d, bare direct %(direct)d, "
                           "MiniBrowser %(minibrowser)d" % counts)
         for name in names:
             self.notes.append("%s children: %s" % (name, ", ".join(samples[name][0]["names"])))
-        self.notes.append("start-up runs per program: %d (alternating order); 'bare direct' opens the "
+        self.notes.append("start-up runs per program: %d (a new order every round); 'bare direct' opens the "
                           "remote page itself, the others hand over from the start page"
                           % self.args.startup_runs)
 
