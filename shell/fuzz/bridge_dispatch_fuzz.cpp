@@ -1,11 +1,12 @@
 // libFuzzer target for the page bridge's native side: arbitrary bytes as the text of a bridge
-// message are decoded, and an invoke call goes through the command dispatcher the way the bridge
-// hands it over (unknown names are rejected by the bridge itself). The background and UI runners
-// run tasks inline and the URL opener is a fake. Every call must be answered exactly once, with
-// the value or the rejection message that the page commands define, and every answer must encode
-// into a reply message that parses back. A batch must be answered by one JSON array with an entry
-// per call in the calls' order: the answer of each call that answers at once, and a deferral for
-// each call that answers later, which is then answered on its own.
+// message are decoded (by the bridge's reader and, to the same result, by the general reader), and
+// an invoke call goes through the command dispatcher the way the bridge hands it over (unknown
+// names are rejected by the bridge itself). The background and UI runners run tasks inline and the
+// URL opener is a fake. Every call must be answered exactly once, with the value or the rejection
+// message that the page commands define, and every answer must encode into a reply message that
+// parses back. A batch must be answered by one JSON array with an entry per call in the calls'
+// order: the answer of each call that answers at once, and a deferral for each call that answers
+// later, which is then answered on its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -230,6 +231,8 @@ void CheckBatch(const vorn::BridgeBatch& batch) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto decoded = vorn::decode_bridge_message(text);
+  // The bridge's fast reader must read every text exactly as the general reader does.
+  if (!(decoded == vorn::decode_bridge_message_generally(text))) std::abort();
   if (const auto* malformed = std::get_if<vorn::MalformedMessage>(&decoded)) {
     if (malformed->reason.empty()) std::abort();
     return 0;
