@@ -625,18 +625,20 @@ class Suite:
 
     # -- asset serving and binary -------------------------------------------------------------
 
-    def asset_serving(self):
+    def google_benchmark_medians(self, program):
+        """Runs one of the Google Benchmark programs; its medians by benchmark name."""
         out = subprocess.run(
-            [str(self.release / "bench/vorn_asset_bench"), "--benchmark_format=json",
+            [str(self.release / "bench" / program), "--benchmark_format=json",
              "--benchmark_repetitions=%d" % self.args.asset_repetitions,
              "--benchmark_enable_random_interleaving=true",
              "--benchmark_min_time=%s" % self.args.asset_min_time,
              "--benchmark_report_aggregates_only=true"],
             capture_output=True, text=True, check=True)
-        medians = {}
-        for entry in json.loads(out.stdout)["benchmarks"]:
-            if entry.get("aggregate_name") == "median":
-                medians[entry["run_name"]] = entry
+        return {entry["run_name"]: entry for entry in json.loads(out.stdout)["benchmarks"]
+                if entry.get("aggregate_name") == "median"}
+
+    def asset_serving(self):
+        medians = self.google_benchmark_medians("vorn_asset_bench")
         worst = 0.0
         for name in sorted(medians):
             if not name.startswith("answer/"):
@@ -652,15 +654,7 @@ class Suite:
                           % (self.args.asset_repetitions, worst))
 
     def bridge_reading(self):
-        out = subprocess.run(
-            [str(self.release / "bench/vorn_bridge_reading_bench"), "--benchmark_format=json",
-             "--benchmark_repetitions=%d" % self.args.asset_repetitions,
-             "--benchmark_enable_random_interleaving=true",
-             "--benchmark_min_time=%s" % self.args.asset_min_time,
-             "--benchmark_report_aggregates_only=true"],
-            capture_output=True, text=True, check=True)
-        medians = {entry["run_name"]: entry for entry in json.loads(out.stdout)["benchmarks"]
-                   if entry.get("aggregate_name") == "median"}
+        medians = self.google_benchmark_medians("vorn_bridge_reading_bench")
         for calls in (1, 10000):
             fast, general = medians["bridge/%d" % calls], medians["general/%d" % calls]
             unit, scale = ("us", 1e3) if calls == 1 else ("ms", 1e6)
