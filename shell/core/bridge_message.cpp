@@ -85,7 +85,7 @@ bool nested_too_deeply(std::string_view text) {
 }
 
 // The fast reader: reads well-formed messages without building a tree of the whole batch; only
-// the arguments and numbers of each call become JSON values. Whatever it cannot read is read
+// the arguments and the id of each call become JSON values. Whatever it cannot read is read
 // again by the general reader, which names the fault.
 json to_json(const simdjson::dom::element& element) {
   switch (element.type()) {
