@@ -202,26 +202,8 @@ std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_f
   return BridgeMessage{std::move(*origin), std::move(std::get<BridgeCall>(decoded))};
 }
 
-}  // namespace
-
-std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
-    std::string_view text) {
-  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
-  std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> decoded;
-  if (text.size() <= kKeptParserCapacity) {
-    thread_local simdjson::dom::parser kept(kKeptParserCapacity);
-    decoded = read_fast(text, kept);
-  } else {
-    simdjson::dom::parser own;
-    decoded = read_fast(text, own);
-  }
-  if (decoded) return std::move(*decoded);
-  return decode_bridge_message_generally(text);
-}
-
-std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message_generally(
-    std::string_view text) {
-  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+// The general reader, for a text whose nesting has been checked.
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> read_generally(std::string_view text) {
   if (!text.starts_with('{')) {
     const auto line_end = text.find('\n');
     if (line_end == std::string_view::npos) return MalformedMessage{"message without origin"};
@@ -250,6 +232,29 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message
   auto decoded = decode_call(*call);
   if (auto* malformed = std::get_if<MalformedMessage>(&decoded)) return *malformed;
   return BridgeMessage{origin->get<std::string>(), std::move(std::get<BridgeCall>(decoded))};
+}
+
+}  // namespace
+
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
+    std::string_view text) {
+  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+  std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> decoded;
+  if (text.size() <= kKeptParserCapacity) {
+    thread_local simdjson::dom::parser kept(kKeptParserCapacity);
+    decoded = read_fast(text, kept);
+  } else {
+    simdjson::dom::parser own;
+    decoded = read_fast(text, own);
+  }
+  if (decoded) return std::move(*decoded);
+  return read_generally(text);
+}
+
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message_generally(
+    std::string_view text) {
+  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+  return read_generally(text);
 }
 
 std::string encode_call(const BridgeCall& call, const json& id) {
