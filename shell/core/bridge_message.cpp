@@ -152,8 +152,10 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::obje
 // hold its buffers for the rest of the run.
 constexpr std::size_t kKeptParserCapacity = std::size_t{1} << 20;
 
-std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_fast(
-    std::string_view text, simdjson::dom::parser& parser) {
+using ReadResult = std::variant<BridgeMessage, BatchTaken, MalformedMessage>;
+
+std::optional<ReadResult> read_fast(std::string_view text, simdjson::dom::parser& parser,
+                                    BatchCallSink& sink) {
   if (!text.starts_with('{')) {
     const auto line_end = text.find('\n');
     if (line_end == std::string_view::npos) return std::nullopt;
@@ -164,19 +166,18 @@ std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_f
     }
     if (!calls.is_array()) return MalformedMessage{"batch is not a JSON array"};
     const simdjson::dom::array entries = calls.get_array().value_unsafe();
-    BridgeBatch batch{std::string(text.substr(0, line_end)), {}};
-    batch.calls.reserve(entries.size());
+    sink.begin(text.substr(0, line_end), entries.size());
     for (const auto entry : entries) {
       if (!entry.is_object()) {
-        batch.calls.push_back({nullptr, MalformedMessage{"call is not a JSON object"}});
+        sink.take({nullptr, MalformedMessage{"call is not a JSON object"}});
         continue;
       }
       json id;
       const simdjson::dom::object fields = entry.get_object().value_unsafe();
       auto call = decode_call(fields, &id);
-      batch.calls.push_back({std::move(id), std::move(call)});
+      sink.take({std::move(id), std::move(call)});
     }
-    return batch;
+    return BatchTaken{};
   }
   simdjson::dom::element message;
   if (parser.parse(text.data(), text.size()).get(message) != simdjson::SUCCESS) {
@@ -203,24 +204,23 @@ std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> read_f
 }
 
 // The general reader, for a text whose nesting has been checked.
-std::variant<BridgeMessage, BridgeBatch, MalformedMessage> read_generally(std::string_view text) {
+ReadResult read_generally(std::string_view text, BatchCallSink& sink) {
   if (!text.starts_with('{')) {
     const auto line_end = text.find('\n');
     if (line_end == std::string_view::npos) return MalformedMessage{"message without origin"};
     json calls = json::parse(text.substr(line_end + 1), nullptr, /*allow_exceptions=*/false);
     if (!calls.is_array()) return MalformedMessage{"batch is not a JSON array"};
-    BridgeBatch batch{std::string(text.substr(0, line_end)), {}};
-    batch.calls.reserve(calls.size());
+    sink.begin(text.substr(0, line_end), calls.size());
     for (json& entry : calls) {
       if (!entry.is_object()) {
-        batch.calls.push_back({nullptr, MalformedMessage{"call is not a JSON object"}});
+        sink.take({nullptr, MalformedMessage{"call is not a JSON object"}});
         continue;
       }
       const auto id = entry.find("id");
       json call_id = id == entry.end() ? json(nullptr) : std::move(*id);
-      batch.calls.push_back({std::move(call_id), decode_call(entry)});
+      sink.take({std::move(call_id), decode_call(entry)});
     }
-    return batch;
+    return BatchTaken{};
   }
   json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return MalformedMessage{"message is not a JSON object"};
@@ -234,27 +234,62 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> read_generally(std::s
   return BridgeMessage{origin->get<std::string>(), std::move(std::get<BridgeCall>(decoded))};
 }
 
+// Gathers the calls of a batch for the callers that want them all at once.
+class GatheringSink final : public BatchCallSink {
+ public:
+  void begin(std::string_view origin, std::size_t count) override {
+    batch_.origin = origin;
+    batch_.calls.reserve(count);
+  }
+  void take(BatchCall call) override { batch_.calls.push_back(std::move(call)); }
+  BridgeBatch& batch() { return batch_; }
+
+ private:
+  BridgeBatch batch_;
+};
+
+std::variant<BridgeMessage, BridgeBatch, MalformedMessage> gather(ReadResult read,
+                                                                  GatheringSink& sink) {
+  if (auto* message = std::get_if<BridgeMessage>(&read)) return std::move(*message);
+  if (auto* malformed = std::get_if<MalformedMessage>(&read)) return std::move(*malformed);
+  return std::move(sink.batch());
+}
+
 }  // namespace
+
+std::variant<BridgeMessage, BatchTaken, MalformedMessage> read_bridge_message(std::string_view text,
+                                                                              BatchCallSink& sink) {
+  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
+  // The sink may itself read a message while it takes the calls of this one; the kept parser
+  // still holds this message then, so that reading gets a parser of its own.
+  thread_local bool kept_in_use = false;
+  std::optional<ReadResult> read;
+  if (text.size() <= kKeptParserCapacity && !kept_in_use) {
+    thread_local simdjson::dom::parser kept(kKeptParserCapacity);
+    kept_in_use = true;
+    struct Release {
+      ~Release() { kept_in_use = false; }
+    } release;
+    read = read_fast(text, kept, sink);
+  } else {
+    simdjson::dom::parser own;
+    read = read_fast(text, own, sink);
+  }
+  if (read) return std::move(*read);
+  return read_generally(text, sink);
+}
 
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
     std::string_view text) {
-  if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
-  std::optional<std::variant<BridgeMessage, BridgeBatch, MalformedMessage>> decoded;
-  if (text.size() <= kKeptParserCapacity) {
-    thread_local simdjson::dom::parser kept(kKeptParserCapacity);
-    decoded = read_fast(text, kept);
-  } else {
-    simdjson::dom::parser own;
-    decoded = read_fast(text, own);
-  }
-  if (decoded) return std::move(*decoded);
-  return read_generally(text);
+  GatheringSink sink;
+  return gather(read_bridge_message(text, sink), sink);
 }
 
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message_generally(
     std::string_view text) {
   if (nested_too_deeply(text)) return MalformedMessage{"message nested too deeply"};
-  return read_generally(text);
+  GatheringSink sink;
+  return gather(read_generally(text, sink), sink);
 }
 
 std::string encode_call(const BridgeCall& call, const json& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -54,6 +55,28 @@ struct BridgeBatch {
   bool operator==(const BridgeBatch&) const = default;
 };
 
+// Takes the calls of a batch one at a time, in the order the page made them. Reading hands them
+// over only once the whole message has been found well-formed, so a fault at its end cannot leave
+// some of its calls handled.
+class BatchCallSink {
+ public:
+  virtual void begin(std::string_view origin, std::size_t count) = 0;
+  virtual void take(BatchCall call) = 0;
+
+ protected:
+  ~BatchCallSink() = default;
+};
+
+// Says that a batch was read and its calls went to the sink.
+struct BatchTaken {
+  bool operator==(const BatchTaken&) const = default;
+};
+
+// Reads a message without keeping the calls of a batch: they go to `sink` as they are read.
+std::variant<BridgeMessage, BatchTaken, MalformedMessage> read_bridge_message(std::string_view text,
+                                                                              BatchCallSink& sink);
+
+// The same, with the calls of a batch gathered in one BridgeBatch.
 std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message(
     std::string_view text);
 

@@ -188,7 +188,7 @@ constexpr std::string_view kWorldScript = R"JS((function () {
   }
 
   // The page's batch goes on as it stands, after the origin line, which page text cannot reach.
-  // The reply is two lines: the calls to send again on their own, then the answers for the page.
+  // The reply is two lines: the answers for the page, then the calls to send again on their own.
   window.addEventListener('vorn-bridge:call', function (event) {
     const batch = event.detail;
     if (typeof batch !== 'string') return;
@@ -201,9 +201,9 @@ constexpr std::string_view kWorldScript = R"JS((function () {
           ? reply.error : 'Malformed reply');
         return;
       }
-      const later = JSON.parse(text.slice(0, cut));
+      const later = JSON.parse(text.slice(cut + 1));
       for (let i = 0; i < later.length; i++) sendAlone(later[i]);
-      deliver(text.slice(cut + 1));
+      deliver(text.slice(0, cut));
     }, function (error) {
       refuse(batch, message(error));
     });

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/batch_reply.hpp"
+#include "core/batch_answers.hpp"
 #include "core/bridge_message.hpp"
 #include "core/browser_address.hpp"
 #include "core/call_reply.hpp"
@@ -151,14 +151,17 @@ void CheckInvoke(const vorn::InvokeCall& call) {
   CheckAnswers(call, answers);
 }
 
-void CheckBatch(const vorn::BridgeBatch& batch) {
+// The batch is answered as the bridge answers it, while the text is read; `batch` is the same
+// text decoded whole, to check the reply against.
+void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
   // Nothing answered in the batch may start background work: that belongs to deferred calls.
   bool started_work = false;
   const vorn::CommandContext context{opener,
                                      [&](const std::function<void()>&) { started_work = true; },
                                      [&](const std::function<void()>&) { started_work = true; }};
-  const std::string text =
-      vorn::answer_batch(batch, [&](const vorn::BridgeCall& call, vorn::CallReply reply) {
+  vorn::BatchAnswers batch_answers(
+      [&](std::string_view origin, const vorn::BridgeCall& call, vorn::CallReply reply) {
+        if (origin != batch.origin) std::abort();
         if (const auto* invoke = std::get_if<vorn::InvokeCall>(&call)) {
           Answer(*invoke, std::move(reply), context);
         } else if (const auto* listen = std::get_if<vorn::ListenCall>(&call)) {
@@ -170,13 +173,19 @@ void CheckBatch(const vorn::BridgeBatch& batch) {
         } else {
           std::abort();  // the session key always answers later
         }
-      });
+      },
+      text_read.size());
+  if (!std::holds_alternative<vorn::BatchTaken>(
+          vorn::read_bridge_message(text_read, batch_answers)))
+    std::abort();
+  const std::string text = std::move(batch_answers).text();
   if (started_work) std::abort();
-  // Two lines: the calls to send again on their own, then the answers of the others in order.
+  // Two lines: the answers of the calls that answer at once in order, then the calls to send again
+  // on their own.
   const auto line_end = text.find('\n');
   if (line_end == std::string::npos) std::abort();
-  const json later = json::parse(text.substr(0, line_end), nullptr, false);
-  const json answers = json::parse(text.substr(line_end + 1), nullptr, false);
+  const json answers = json::parse(text.substr(0, line_end), nullptr, false);
+  const json later = json::parse(text.substr(line_end + 1), nullptr, false);
   if (!later.is_array() || !answers.is_array()) std::abort();
 
   std::size_t next_later = 0;
@@ -238,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (const auto* batch = std::get_if<vorn::BridgeBatch>(&decoded)) {
-    CheckBatch(*batch);
+    CheckBatch(text, *batch);
     return 0;
   }
   const auto& message = std::get<vorn::BridgeMessage>(decoded);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
+#include <string_view>
 
-#include "core/batch_reply.hpp"
+#include "core/batch_answers.hpp"
 #include "core/bridge_message.hpp"
 #include "core/bridge_scripts.hpp"
 #include "core/event_name.hpp"
@@ -121,11 +123,24 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
-  auto decoded = decode_bridge_message(text.get());
-  if (const auto* batch = std::get_if<BridgeBatch>(&decoded)) {
-    const std::string answers = bridge->handle_batch(view, *batch);
-    GObjectPtr<JSCValue> reply_text(jsc_value_new_string(context, answers.c_str()));
-    webkit_script_message_reply_return_value(reply, reply_text.get());
+  const std::string_view message_text(text.get());
+  // The calls of a batch are answered as they are read; none is kept once it has its answer.
+  std::optional<bool> batch_allowed;
+  BatchAnswers answers(
+      [&](std::string_view origin, const BridgeCall& call, CallReply call_reply) {
+        if (!batch_allowed) batch_allowed = bridge->origin_allowed(view, origin);
+        if (*batch_allowed) {
+          bridge->answer(origin, call, std::move(call_reply));
+        } else {
+          call_reply.reject(std::string(kRefusedOrigin));
+        }
+      },
+      message_text.size());
+  auto decoded = read_bridge_message(message_text, answers);
+  if (std::holds_alternative<BatchTaken>(decoded)) {
+    const std::string reply_text = std::move(answers).text();
+    GObjectPtr<JSCValue> reply_value(jsc_value_new_string(context, reply_text.c_str()));
+    webkit_script_message_reply_return_value(reply, reply_value.get());
     return TRUE;
   }
   CallReply call_reply(std::make_unique<WebKitReplySink>(reply, context));
@@ -142,24 +157,13 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-bool PageBridge::origin_allowed(WebKitWebView* view, const std::string& origin) const {
+bool PageBridge::origin_allowed(WebKitWebView* view, std::string_view origin) const {
   const char* view_uri = webkit_web_view_get_uri(view);
   return call_origin_allowed(view_uri != nullptr ? view_uri : "", origin,
                              context_.access.bridge_origins);
 }
 
-std::string PageBridge::handle_batch(WebKitWebView* view, const BridgeBatch& batch) {
-  const bool allowed = origin_allowed(view, batch.origin);
-  return answer_batch(batch, [&](const BridgeCall& call, CallReply reply) {
-    if (allowed) {
-      answer(batch.origin, call, std::move(reply));
-    } else {
-      reply.reject(std::string(kRefusedOrigin));
-    }
-  });
-}
-
-void PageBridge::answer(const std::string& origin, const BridgeCall& call, CallReply reply) {
+void PageBridge::answer(std::string_view origin, const BridgeCall& call, CallReply reply) {
   if (const auto* invoke = std::get_if<InvokeCall>(&call)) {
     if (dispatch_command(invoke->command, invoke->args, reply, commands_) == Dispatch::kUnknown) {
       reply.reject(command_not_found_message(invoke->command));

@@ -38,10 +38,8 @@ class PageBridge {
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
-  bool origin_allowed(WebKitWebView* view, const std::string& origin) const;
-  // Answers the calls of one batch and gives the reply text for all of them.
-  std::string handle_batch(WebKitWebView* view, const BridgeBatch& batch);
-  void answer(const std::string& origin, const BridgeCall& call, CallReply reply);
+  bool origin_allowed(WebKitWebView* view, std::string_view origin) const;
+  void answer(std::string_view origin, const BridgeCall& call, CallReply reply);
   WebKitWebView* view_for_message() const;
 
   const AppContext& context_;

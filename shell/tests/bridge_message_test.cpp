@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/batch_reply.hpp"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/batch_answers.hpp"
 #include "core/bridge_scripts.hpp"
 #include "core/event_name.hpp"
 
@@ -148,31 +152,92 @@ TEST(BridgeMessage, RepliesAndEventsStayData) {
   EXPECT_NO_THROW(json::parse(encode_reply_error(std::string("\xff\xfe bad"))));
 }
 
-TEST(BatchReply, SettlesEveryCallOnceInTheCallsOrder) {
-  BatchReply batch(6);
-  batch.reply(0, 1).resolve("a");
-  batch.defer(InvokeCall{"open_oauth_url", {{"url", "u"}}}, 2);
-  { CallReply dropped = batch.reply(2, 3); }
-  CallReply held = batch.reply(3, "four");
-  batch.reply(4, nullptr).reject("no");
-  batch.defer(SessionKeyCall{}, 6);
-  const std::string text = batch.text();
-  held.resolve("too late");  // after the reply has gone: lost, not a second answer
+TEST(BatchAnswers, SettlesEveryCallOnceInTheCallsOrder) {
+  const std::string message =
+      "o\n"
+      R"([{"kind":"invoke","command":"a","id":1},)"
+      R"({"kind":"invoke","command":"open_oauth_url","args":{"url":"u"},"id":2},)"
+      R"({"kind":"invoke","command":"drop","id":3},)"
+      R"({"kind":"invoke","command":"hold","id":"four"},)"
+      R"({"kind":"invoke","command":"no"},)"
+      R"({"kind":"session-key","id":6},)"
+      R"({"kind":"chat","id":7}])";
+  std::vector<std::string> origins;
+  std::optional<CallReply> held;
+  BatchAnswers answers(
+      [&](std::string_view origin, const BridgeCall& call, CallReply reply) {
+        origins.emplace_back(origin);
+        const std::string& command = std::get<InvokeCall>(call).command;
+        if (command == "a") {
+          reply.resolve("a");
+        } else if (command == "hold") {
+          held.emplace(std::move(reply));
+        } else if (command == "no") {
+          reply.reject("no");
+        }
+      },
+      message.size());
+  ASSERT_TRUE(std::holds_alternative<BatchTaken>(read_bridge_message(message, answers)));
+  held->resolve("too late");  // after its handling returned: lost, not a second answer
+  const std::string text = std::move(answers).text();
 
+  EXPECT_EQ(origins, std::vector<std::string>(4, "o"));
   const auto line_end = text.find('\n');
   ASSERT_NE(line_end, std::string::npos);
+  const std::string dropped = R"("The call was dropped without an answer")";
   EXPECT_EQ(
       json::parse(text.substr(0, line_end)),
+      json::parse(R"([{"id":1,"ok":true,"value":"a"},{"id":3,"ok":false,"error":)" + dropped +
+                  R"(},{"id":"four","ok":false,"error":)" + dropped +
+                  R"(},{"id":null,"ok":false,"error":"no"},)"
+                  R"({"id":7,"ok":false,"error":"Malformed bridge message: unknown call kind"}])"));
+  EXPECT_EQ(
+      json::parse(text.substr(line_end + 1)),
       json::parse(R"([{"id":2,"kind":"invoke","command":"open_oauth_url","args":{"url":"u"}},)"
                   R"({"id":6,"kind":"session-key"}])"));
-  const std::string dropped = R"("The call was dropped without an answer")";
-  EXPECT_EQ(json::parse(text.substr(line_end + 1)),
-            json::parse(R"([{"id":1,"ok":true,"value":"a"},{"id":3,"ok":false,"error":)" + dropped +
-                        R"(},{"id":"four","ok":false,"error":)" + dropped +
-                        R"(},{"id":null,"ok":false,"error":"no"}])"));
 }
 
-TEST(BatchReply, LeavesOutOnlyTheCallsThatAnswerLater) {
+TEST(BatchAnswers, HandlesNoCallOfAMessageThatEndsMalformed) {
+  // The fault comes after well-formed calls: none of them may be handled.
+  for (const std::string message : {
+           "o\n"
+           R"([{"kind":"invoke","command":"a","id":1},{"kind":"invoke","command":"a"})",
+           "o\n"
+           R"([{"kind":"invoke","command":"a","id":1},{"kind":"invoke","command":"a")",
+           "o\n"
+           R"([{"kind":"invoke","command":"a","id":1}] {)",
+       }) {
+    int handled = 0;
+    BatchAnswers answers([&](std::string_view, const BridgeCall&, CallReply) { ++handled; },
+                         message.size());
+    EXPECT_TRUE(std::holds_alternative<MalformedMessage>(read_bridge_message(message, answers)))
+        << message;
+    EXPECT_EQ(handled, 0) << message;
+  }
+}
+
+TEST(BatchAnswers, ReadsAnotherMessageWhileTakingTheCallsOfOne) {
+  // A handler that reads a message of its own must not disturb the batch being read.
+  const std::string message =
+      "o\n"
+      R"([{"kind":"invoke","command":"a","args":{"n":1},"id":1},)"
+      R"({"kind":"invoke","command":"b","args":{"n":2},"id":2}])";
+  std::vector<std::string> seen;
+  BatchAnswers answers(
+      [&](std::string_view, const BridgeCall& call, CallReply reply) {
+        const auto inner = decode_bridge_message(
+            R"({"origin":"p","call":{"kind":"invoke","command":"inner","args":[1,2,3]}})");
+        ASSERT_TRUE(std::holds_alternative<BridgeMessage>(inner));
+        const auto& invoke = std::get<InvokeCall>(call);
+        seen.push_back(invoke.command + invoke.args.dump());
+        reply.resolve(nullptr);
+      },
+      message.size());
+  ASSERT_TRUE(std::holds_alternative<BatchTaken>(read_bridge_message(message, answers)));
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(a{"n":1})", R"(b{"n":2})"}));
+}
+
+TEST(BatchAnswers, LeavesOutOnlyTheCallsThatAnswerLater) {
   const std::vector<std::pair<BridgeCall, bool>> cases = {
       {InvokeCall{"greet", json::object()}, true},
       {InvokeCall{"get_app_version", json::object()}, true},
