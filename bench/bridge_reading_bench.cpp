@@ -14,8 +14,7 @@ std::string greet_batch(int calls) {
   std::string text = "vorn-app://localhost\n[";
   for (int i = 1; i <= calls; ++i) {
     if (i > 1) text += ',';
-    text += R"({"kind":"invoke","command":"greet","args":{"name":"bench"},"id":)" +
-            std::to_string(i) + "}";
+    text += "[" + std::to_string(i) + R"(,"invoke","greet",{"name":"bench"}])";
   }
   return text + "]";
 }

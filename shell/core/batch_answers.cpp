@@ -14,12 +14,23 @@ bool call_answers_at_once(const BridgeCall& call) {
   return std::holds_alternative<ListenCall>(call);
 }
 
+namespace {
+
+// An answer without its id: the items that follow the id in [id,true,value] or [id,false,error].
+std::string answer_items(bool ok, const nlohmann::json& value) {
+  std::string text = ok ? "true," : "false,";
+  text += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text;
+}
+
+}  // namespace
+
 // Keeps the answer of the call being handled; once its handling has returned, answers are lost.
 class BatchAnswers::SlotSink final : public ReplySink {
  public:
   explicit SlotSink(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
-  void send_value(const nlohmann::json& value) override { store(encode_reply_value(value)); }
-  void send_error(const std::string& message) override { store(encode_reply_error(message)); }
+  void send_value(const nlohmann::json& value) override { store(answer_items(true, value)); }
+  void send_error(const std::string& message) override { store(answer_items(false, message)); }
 
  private:
   void store(std::string answer) {
@@ -42,7 +53,7 @@ void BatchAnswers::begin(std::string_view origin, std::size_t /*count*/) {
 void BatchAnswers::take(BatchCall call) {
   auto& [id, entry] = call;
   if (const auto* malformed = std::get_if<MalformedMessage>(&entry)) {
-    settle(id, encode_reply_error("Malformed bridge message: " + malformed->reason));
+    settle(id, answer_items(false, "Malformed bridge message: " + malformed->reason));
     return;
   }
   const auto& bridge_call = std::get<BridgeCall>(entry);
@@ -55,17 +66,17 @@ void BatchAnswers::take(BatchCall call) {
   slot_->open = true;
   answer_(origin_, bridge_call, CallReply(std::make_unique<SlotSink>(slot_)));
   slot_->open = false;
-  static const std::string dropped = encode_reply_error("The call was dropped without an answer");
+  static const std::string dropped = answer_items(false, "The call was dropped without an answer");
   settle(id, slot_->answer.empty() ? dropped : slot_->answer);
 }
 
 void BatchAnswers::settle(const nlohmann::json& id, std::string_view answer) {
   if (answers_.size() > 1) answers_ += ',';
-  // {"ok":...} becomes {"id":...,"ok":...}.
-  answers_ += R"({"id":)";
+  answers_ += '[';
   answers_ += id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   answers_ += ',';
-  answers_.append(answer.substr(1));
+  answers_ += answer;
+  answers_ += ']';
 }
 
 std::string BatchAnswers::text() && {

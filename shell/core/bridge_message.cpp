@@ -20,41 +20,44 @@ const json* member(const json& object, std::string_view key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-// The parts of a call that decoding looks at, whichever reader read it. A member that occurs more
-// than once counts with its last value, as the general reader keeps it.
+// A call is a JSON array, [id, kind, name, args]: the page's number for the call, echoed in its
+// answer; "invoke", "listen" or "session-key"; the command of an invoke call or the event of a
+// listen call; and the arguments of an invoke call, which may be left out. Further items are
+// ignored.
+enum CallItem : std::size_t { kIdItem, kKindItem, kNameItem, kArgsItem };
+
+// The parts of a call that decoding looks at, whichever reader read it.
 struct CallFields {  // NOLINT(bugprone-exception-escape): a null JSON value never throws
-  std::optional<std::string> kind;     // only when a string
-  std::optional<std::string> command;  // only when a string
-  std::optional<std::string> event;    // only when a string
-  json args;                           // null when absent
+  std::optional<std::string> kind;  // only when a string
+  std::optional<std::string> name;  // only when a string
+  json args;                        // null when absent
 };
 
 std::variant<BridgeCall, MalformedMessage> decode_call(CallFields& fields) {
   if (!fields.kind) return MalformedMessage{"call without a kind"};
   if (*fields.kind == "invoke") {
-    if (!fields.command) return MalformedMessage{"invoke without a command name"};
-    return InvokeCall{std::move(*fields.command),
+    if (!fields.name) return MalformedMessage{"invoke without a command name"};
+    return InvokeCall{std::move(*fields.name),
                       fields.args.is_null() ? json::object() : std::move(fields.args)};
   }
   if (*fields.kind == "listen") {
     // A name that is not a string cannot pass the name rule; it is refused with the same message.
-    return ListenCall{fields.event ? std::move(*fields.event) : std::string()};
+    return ListenCall{fields.name ? std::move(*fields.name) : std::string()};
   }
   if (*fields.kind == "session-key") return SessionKeyCall{};
   return MalformedMessage{"unknown call kind"};
 }
 
-std::optional<std::string> string_member(const json& object, std::string_view key) {
-  const json* value = member(object, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
+std::optional<std::string> string_item(const json& call, std::size_t index) {
+  if (index >= call.size() || !call[index].is_string()) return std::nullopt;
+  return call[index].get<std::string>();
 }
 
-// Takes the call apart: the arguments are moved out of the parsed message, not copied.
-std::variant<BridgeCall, MalformedMessage> decode_call(json& call) {
-  CallFields fields{string_member(call, "kind"), string_member(call, "command"),
-                    string_member(call, "event"), json()};
-  if (const auto args = call.find("args"); args != call.end()) fields.args = std::move(*args);
+// Takes the call apart: the id and the arguments are moved out of the parsed message, not copied.
+std::variant<BridgeCall, MalformedMessage> decode_call(json& call, json* id) {
+  if (id != nullptr && !call.empty()) *id = std::move(call[kIdItem]);
+  CallFields fields{string_item(call, kKindItem), string_item(call, kNameItem), json()};
+  if (call.size() > kArgsItem) fields.args = std::move(call[kArgsItem]);
   return decode_call(fields);
 }
 
@@ -127,20 +130,25 @@ std::optional<std::string> string_value(const simdjson::dom::element& element) {
   return std::string(element.get_string().value_unsafe());
 }
 
-std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::object& call,
-                                                       json* id) {
+std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::array& call, json* id) {
   CallFields fields;
-  for (const auto field : call) {
-    if (field.key == "kind") {
-      fields.kind = string_value(field.value);
-    } else if (field.key == "command") {
-      fields.command = string_value(field.value);
-    } else if (field.key == "event") {
-      fields.event = string_value(field.value);
-    } else if (field.key == "args") {
-      fields.args = to_json(field.value);
-    } else if (field.key == "id" && id != nullptr) {
-      *id = to_json(field.value);
+  std::size_t index = 0;
+  for (const auto item : call) {
+    switch (index++) {
+      case kIdItem:
+        if (id != nullptr) *id = to_json(item);
+        break;
+      case kKindItem:
+        fields.kind = string_value(item);
+        break;
+      case kNameItem:
+        fields.name = string_value(item);
+        break;
+      case kArgsItem:
+        fields.args = to_json(item);
+        break;
+      default:
+        return decode_call(fields);
     }
   }
   return decode_call(fields);
@@ -168,13 +176,12 @@ std::optional<ReadResult> read_fast(std::string_view text, simdjson::dom::parser
     const simdjson::dom::array entries = calls.get_array().value_unsafe();
     sink.begin(text.substr(0, line_end), entries.size());
     for (const auto entry : entries) {
-      if (!entry.is_object()) {
-        sink.take({nullptr, MalformedMessage{"call is not a JSON object"}});
+      if (!entry.is_array()) {
+        sink.take({nullptr, MalformedMessage{"call is not a JSON array"}});
         continue;
       }
       json id;
-      const simdjson::dom::object fields = entry.get_object().value_unsafe();
-      auto call = decode_call(fields, &id);
+      auto call = decode_call(entry.get_array().value_unsafe(), &id);
       sink.take({std::move(id), std::move(call)});
     }
     return BatchTaken{};
@@ -194,11 +201,10 @@ std::optional<ReadResult> read_fast(std::string_view text, simdjson::dom::parser
       call = field.value;
     }
   }
-  if (!origin || !call || !call->is_object()) {
+  if (!origin || !call || !call->is_array()) {
     return MalformedMessage{"message without origin or call"};
   }
-  const simdjson::dom::object call_fields = call->get_object().value_unsafe();
-  auto decoded = decode_call(call_fields, nullptr);
+  auto decoded = decode_call(call->get_array().value_unsafe(), nullptr);
   if (auto* malformed = std::get_if<MalformedMessage>(&decoded)) return *malformed;
   return BridgeMessage{std::move(*origin), std::move(std::get<BridgeCall>(decoded))};
 }
@@ -212,13 +218,13 @@ ReadResult read_generally(std::string_view text, BatchCallSink& sink) {
     if (!calls.is_array()) return MalformedMessage{"batch is not a JSON array"};
     sink.begin(text.substr(0, line_end), calls.size());
     for (json& entry : calls) {
-      if (!entry.is_object()) {
-        sink.take({nullptr, MalformedMessage{"call is not a JSON object"}});
+      if (!entry.is_array()) {
+        sink.take({nullptr, MalformedMessage{"call is not a JSON array"}});
         continue;
       }
-      const auto id = entry.find("id");
-      json call_id = id == entry.end() ? json(nullptr) : std::move(*id);
-      sink.take({std::move(call_id), decode_call(entry)});
+      json id;
+      auto call = decode_call(entry, &id);
+      sink.take({std::move(id), std::move(call)});
     }
     return BatchTaken{};
   }
@@ -226,10 +232,10 @@ ReadResult read_generally(std::string_view text, BatchCallSink& sink) {
   if (!message.is_object()) return MalformedMessage{"message is not a JSON object"};
   const json* origin = member(message, "origin");
   const auto call = message.find("call");
-  if (origin == nullptr || !origin->is_string() || call == message.end() || !call->is_object()) {
+  if (origin == nullptr || !origin->is_string() || call == message.end() || !call->is_array()) {
     return MalformedMessage{"message without origin or call"};
   }
-  auto decoded = decode_call(*call);
+  auto decoded = decode_call(*call, nullptr);
   if (auto* malformed = std::get_if<MalformedMessage>(&decoded)) return *malformed;
   return BridgeMessage{origin->get<std::string>(), std::move(std::get<BridgeCall>(decoded))};
 }
@@ -293,16 +299,16 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message
 }
 
 std::string encode_call(const BridgeCall& call, const json& id) {
-  json text = {{"id", id}};
+  json text = json::array({id});
   if (const auto* invoke = std::get_if<InvokeCall>(&call)) {
-    text["kind"] = "invoke";
-    text["command"] = invoke->command;
-    text["args"] = invoke->args;
+    text.push_back("invoke");
+    text.push_back(invoke->command);
+    text.push_back(invoke->args);
   } else if (const auto* listen = std::get_if<ListenCall>(&call)) {
-    text["kind"] = "listen";
-    text["event"] = listen->event;
+    text.push_back("listen");
+    text.push_back(listen->event);
   } else {
-    text["kind"] = "session-key";
+    text.push_back("session-key");
   }
   return text.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -11,9 +11,10 @@ namespace vorn {
 
 // What a page sends over the bridge. The bridge's world script posts the calls that the page made
 // in one turn of its event loop together, as the origin of the calling document, a line feed, and
-// the page's JSON array of calls ([{"id": ..., "kind": ..., ...}, ...]); the world script writes
-// the origin first, so page text cannot change it. A call that answers later travels on its own as
-// {"origin": ..., "call": {...}}.
+// the page's JSON array of calls; the world script writes the origin first, so page text cannot
+// change it. Each call is an array, short because a burst of calls crosses two processes:
+// [id, "invoke", command, args], [id, "listen", event] or [id, "session-key"]. A call that answers
+// later travels on its own as {"origin": ..., "call": [...]}.
 struct InvokeCall {
   std::string command;
   nlohmann::json args;  // an empty object when the page gave none
@@ -90,7 +91,8 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message
 std::string encode_reply_value(const nlohmann::json& value);
 std::string encode_reply_error(std::string_view message);
 
-// A call as the world script sends it on its own: {"id":...,"kind":...,...}.
+// A call as the page sends it: [id,"invoke",command,args], [id,"listen",event] or
+// [id,"session-key"].
 std::string encode_call(const BridgeCall& call, const nlohmann::json& id);
 
 // The event message that the world script hands to the page: {"name":...,"payload":...}.

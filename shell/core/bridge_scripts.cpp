@@ -43,13 +43,14 @@ constexpr std::string_view kPageScript = R"JS((function () {
     dispatch.call(target, new EventCtor('vorn-bridge:call', { detail: text }));
   }
 
-  function send(call) {
+  // Queues one call: [id, kind, name, args] in JSON, the name and the arguments only when given.
+  function send(kind, name, args) {
+    const count = arguments.length;
     return new PromiseCtor(function (resolve, reject) {
       const id = nextId++;
-      call.id = id;
       let text;
       try {
-        text = stringify(call);
+        text = stringify(count > 2 ? [id, kind, name, args] : count > 1 ? [id, kind, name] : [id, kind]);
       } catch (error) {
         reject(String(error && error.message !== undefined ? error.message : error));
         return;
@@ -64,7 +65,8 @@ constexpr std::string_view kPageScript = R"JS((function () {
     });
   }
 
-  // Each reply event carries a JSON array of answers, in the order of the calls they answer.
+  // Each reply event carries a JSON array of answers, in the order of the calls they answer:
+  // [id, true, value] or [id, false, reason].
   listenTo.call(target, 'vorn-bridge:reply', function (event) {
     if (typeof event.detail !== 'string') return;
     let replies;
@@ -74,10 +76,10 @@ constexpr std::string_view kPageScript = R"JS((function () {
     for (let i = 0; i < count; i++) {
       const reply = replies[i];
       if (reply === null || typeof reply !== 'object') continue;
-      const waiter = pending.get(reply.id);
+      const waiter = pending.get(reply[0]);
       if (waiter === undefined) continue;
-      pending.delete(reply.id);
-      if (reply.ok) waiter.resolve(reply.value); else waiter.reject(reply.error);
+      pending.delete(reply[0]);
+      if (reply[1] === true) waiter.resolve(reply[2]); else waiter.reject(reply[2]);
     }
   });
 
@@ -99,14 +101,14 @@ constexpr std::string_view kPageScript = R"JS((function () {
   });
 
   function invoke(command, args) {
-    return send({ kind: 'invoke', command: String(command), args: args === undefined ? {} : args });
+    return send('invoke', String(command), args === undefined ? {} : args);
   }
 
   function listen(name, handler) {
     if (typeof handler !== 'function') {
       return PromiseCtor.reject('invalid args `handler` for command `listen`: expected a function');
     }
-    return send({ kind: 'listen', event: name }).then(function () {
+    return send('listen', name).then(function () {
       const key = String(name);
       let list = handlers.get(key);
       if (list === undefined) { list = []; handlers.set(key, list); }
@@ -130,7 +132,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
   if (here === appOrigin) {
     define(window, '__VORN_SESSION_KEY__', {
       value: function () {
-        return send({ kind: 'session-key' }).then(undefined, function (message) {
+        return send('session-key').then(undefined, function (message) {
           throw new ErrorCtor(String(message));
         });
       },
@@ -171,19 +173,20 @@ constexpr std::string_view kWorldScript = R"JS((function () {
     try { calls = JSON.parse(batch); } catch (ignored) { return; }
     if (!Array.isArray(calls)) return;
     deliver(JSON.stringify(calls.map(function (call) {
-      return { id: call !== null && typeof call === 'object' ? call.id : undefined, ok: false, error: error };
+      return [Array.isArray(call) ? call[0] : null, false, error];
     })));
   }
 
   // A call that answers later travels on its own, so that its answer does not wait for others.
   function sendAlone(call) {
     handler.postMessage(JSON.stringify({ origin: here, call: call })).then(function (text) {
-      let reply;
-      try { reply = JSON.parse(text); } catch (error) { reply = { ok: false, error: 'Malformed reply' }; }
-      reply.id = call.id;
-      deliver(JSON.stringify([reply]));
+      let reply = null;
+      try { reply = JSON.parse(text); } catch (error) { /* answered as malformed below */ }
+      if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
+      const ok = reply.ok === true;
+      deliver(JSON.stringify([[call[0], ok, ok ? reply.value : reply.error]]));
     }, function (error) {
-      deliver(JSON.stringify([{ id: call.id, ok: false, error: message(error) }]));
+      deliver(JSON.stringify([[call[0], false, message(error)]]));
     });
   }
 

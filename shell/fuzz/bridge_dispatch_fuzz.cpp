@@ -196,7 +196,7 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
       // Sent again on its own, the call must decode to what it was and get its one answer there.
       if (next_later >= later.size()) std::abort();
       const json& again = later[next_later++];
-      if (again.at("id").dump() != id.dump()) std::abort();
+      if (!again.is_array() || again.empty() || again[0].dump() != id.dump()) std::abort();
       auto decoded = vorn::decode_bridge_message(json{{"origin", "o"}, {"call", again}}.dump(
           -1, ' ', false, json::error_handler_t::replace));
       const auto* message = std::get_if<vorn::BridgeMessage>(&decoded);
@@ -212,15 +212,16 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
     }
     if (next_answer >= answers.size()) std::abort();
     const json& reply = answers[next_answer++];
-    if (!reply.is_object() || !reply.contains("id") || reply.at("id").dump() != id.dump() ||
-        !reply.contains("ok")) {
+    // [id, true, value] or [id, false, reason]
+    if (!reply.is_array() || reply.size() != 3 || reply[0].dump() != id.dump() ||
+        !reply[1].is_boolean()) {
       std::abort();
     }
     Answers got{1, std::nullopt, std::nullopt};
-    if (reply.at("ok") == true) {
-      got.value = reply.at("value");
+    if (reply[1] == true) {
+      got.value = reply[2];
     } else {
-      got.error = reply.at("error").get<std::string>();
+      got.error = reply[2].get<std::string>();
     }
     if (const auto* malformed = std::get_if<vorn::MalformedMessage>(&entry)) {
       if (got.error != "Malformed bridge message: " + malformed->reason) std::abort();

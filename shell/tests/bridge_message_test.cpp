@@ -17,7 +17,7 @@ using json = nlohmann::json;
 
 TEST(BridgeMessage, DecodesEachKindOfCall) {
   auto invoke = decode_bridge_message(
-      R"({"origin":"vorn-app://localhost","call":{"id":1,"kind":"invoke","command":"greet","args":{"name":"x"}}})");
+      R"({"origin":"vorn-app://localhost","call":[1,"invoke","greet",{"name":"x"}]})");
   ASSERT_TRUE(std::holds_alternative<BridgeMessage>(invoke));
   const auto& message = std::get<BridgeMessage>(invoke);
   EXPECT_EQ(message.origin, "vorn-app://localhost");
@@ -25,39 +25,45 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
   EXPECT_EQ(call.command, "greet");
   EXPECT_EQ(call.args, json({{"name", "x"}}));
 
-  auto no_args = decode_bridge_message(
-      R"({"origin":"o","call":{"kind":"invoke","command":"get_app_version"}})");
-  EXPECT_EQ(std::get<InvokeCall>(std::get<BridgeMessage>(no_args).call).args, json::object());
+  for (const char* text : {R"({"origin":"o","call":[1,"invoke","get_app_version"]})",
+                           R"({"origin":"o","call":[1,"invoke","get_app_version",null]})"}) {
+    EXPECT_EQ(std::get<InvokeCall>(std::get<BridgeMessage>(decode_bridge_message(text)).call).args,
+              json::object())
+        << text;
+  }
 
-  auto listen = decode_bridge_message(R"({"origin":"o","call":{"kind":"listen","event":"a-b"}})");
+  auto listen = decode_bridge_message(R"({"origin":"o","call":[1,"listen","a-b"]})");
   EXPECT_EQ(std::get<ListenCall>(std::get<BridgeMessage>(listen).call).event, "a-b");
 
-  auto listen_number =
-      decode_bridge_message(R"({"origin":"o","call":{"kind":"listen","event":5}})");
-  EXPECT_FALSE(
-      is_valid_event_name(std::get<ListenCall>(std::get<BridgeMessage>(listen_number).call).event));
+  for (const char* text :
+       {R"({"origin":"o","call":[1,"listen",5]})", R"({"origin":"o","call":[1,"listen"]})"}) {
+    EXPECT_FALSE(is_valid_event_name(
+        std::get<ListenCall>(std::get<BridgeMessage>(decode_bridge_message(text)).call).event))
+        << text;
+  }
 
-  auto key = decode_bridge_message(R"({"origin":"o","call":{"kind":"session-key"}})");
+  auto key = decode_bridge_message(R"({"origin":"o","call":[1,"session-key"]})");
   EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeMessage>(key).call));
 }
 
 TEST(BridgeMessage, DecodesABatchEntryByEntry) {
   auto decoded = decode_bridge_message(
       "o\n"
-      R"([{"id":1,"kind":"invoke","command":"greet","args":{"name":"x"}},)"
-      R"(7,{"id":"three","kind":"listen","event":"e"},{"kind":"spawn"},{"kind":"session-key"}])");
+      R"([[1,"invoke","greet",{"name":"x"},"extra"],)"
+      R"(7,["three","listen","e"],[4,"spawn"],[null,"session-key"],[]])");
   ASSERT_TRUE(std::holds_alternative<BridgeBatch>(decoded));
   const auto& batch = std::get<BridgeBatch>(decoded);
   EXPECT_EQ(batch.origin, "o");
-  ASSERT_EQ(batch.calls.size(), 5U);
+  ASSERT_EQ(batch.calls.size(), 6U);
   EXPECT_EQ(batch.calls[0].id, json(1));
   EXPECT_EQ(std::get<InvokeCall>(std::get<BridgeCall>(batch.calls[0].call)).args,
             json({{"name", "x"}}));
-  EXPECT_TRUE(std::holds_alternative<MalformedMessage>(batch.calls[1].call));
+  EXPECT_EQ(batch.calls[1], (BatchCall{nullptr, MalformedMessage{"call is not a JSON array"}}));
   EXPECT_EQ(batch.calls[2].id, json("three"));
   EXPECT_EQ(std::get<ListenCall>(std::get<BridgeCall>(batch.calls[2].call)).event, "e");
-  EXPECT_TRUE(std::holds_alternative<MalformedMessage>(batch.calls[3].call));
+  EXPECT_EQ(batch.calls[3], (BatchCall{4, MalformedMessage{"unknown call kind"}}));
   EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeCall>(batch.calls[4].call)));
+  EXPECT_EQ(batch.calls[5], (BatchCall{nullptr, MalformedMessage{"call without a kind"}}));
 
   EXPECT_TRUE(std::get<BridgeBatch>(decode_bridge_message("o\n[]")).calls.empty());
   // Only the first line is the origin: page text after it cannot change it.
@@ -66,14 +72,27 @@ TEST(BridgeMessage, DecodesABatchEntryByEntry) {
 
 TEST(BridgeMessage, RefusesMalformedMessages) {
   const std::string deep(100000, '[');
-  for (const std::string& text : std::vector<std::string>{
-           "", "null", "[]", "\"text\"", "{", R"({"call":{"kind":"invoke","command":"x"}})",
-           R"({"origin":1,"call":{"kind":"invoke","command":"x"}})",
-           R"({"origin":"o","call":"invoke"})", R"({"origin":"o","call":{"command":"x"}})",
-           R"({"origin":"o","call":{"kind":"invoke"}})",
-           R"({"origin":"o","call":{"kind":"invoke","command":7}})",
-           R"({"origin":"o","call":{"kind":"spawn"}})", "o", "o\n", "o\n{\"kind\":\"listen\"}",
-           "o\n[]\nx", "o\n[" + deep}) {
+  for (const std::string& text :
+       std::vector<std::string>{"",
+                                "null",
+                                "[]",
+                                "\"text\"",
+                                "{",
+                                R"({"call":[1,"invoke","x"]})",
+                                R"({"origin":1,"call":[1,"invoke","x"]})",
+                                R"({"origin":"o","call":"invoke"})",
+                                R"({"origin":"o","call":{"kind":"invoke","command":"x"}})",
+                                R"({"origin":"o","call":[1,null,"x"]})",
+                                R"({"origin":"o","call":[1,"invoke"]})",
+                                R"({"origin":"o","call":[1,"invoke",7]})",
+                                R"({"origin":"o","call":[1,"spawn"]})",
+                                R"({"origin":"o","call":[]})",
+                                "o",
+                                "o\n",
+                                "o\n[1,\"listen\"]x",
+                                "o\n{\"a\":1}",
+                                "o\n[]\nx",
+                                "o\n[" + deep}) {
     SCOPED_TRACE(text.substr(0, 80));
     EXPECT_TRUE(std::holds_alternative<MalformedMessage>(decode_bridge_message(text)));
   }
@@ -86,56 +105,40 @@ TEST(BridgeMessage, FastAndGeneralReadersAgree) {
     std::string text = "o\n[";
     for (int i = 0; i < 300; ++i) {
       if (i > 0) text += ',';
-      text += R"({"kind":"invoke","command":"greet","args":{"name":"n)" + std::to_string(i) +
-              R"("},"id":)" + std::to_string(i) + "}";
+      text += "[" + std::to_string(i) + R"(,"invoke","greet",{"name":"n)" + std::to_string(i) +
+              R"("}])";
     }
     return text + "]";
   }();
-  for (
-      const std::string& text : std::vector<std::string>{
-          // Members given twice count with their last value.
-          R"(o)"
-          "\n"
-          R"([{"kind":"listen","kind":"invoke","command":1,"command":"greet"}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"greet","kind":5}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":{"a":1,"a":[2]},"id":1,"id":2}])",
-          R"({"origin":"a","origin":"b","call":{"kind":"listen","event":"e"}})",
-          // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":[0,-0,7,-7,1.5,-2e-3,1e308],"id":18446744073709551615}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":[123456789012345678901234567890]}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":[1e400]}])",
-          // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"gr\u0065et","args":{"name":"\ud83d\ude00 \" \\ \n é"}}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":{"s":"\ud800"}}])",
-          "o\n[{\"kind\":\"invoke\",\"command\":\"a\tb\"}]",
-          "o\n[{\"kind\":\"invoke\",\"command\":\"\xff\"}]",
-          // Shapes: null and missing arguments, entries that are not calls, ids of every kind.
-          R"(o)"
-          "\n"
-          R"([{"kind":"invoke","command":"x","args":null,"id":"a"},null,[],{"id":{"k":[true]}}])",
-          R"(o)"
-          "\n"
-          R"([{"kind":"listen","event":7,"id":false},{"kind":"session-key","id":1.25}])",
-          R"(o)"
-          "\n"
-          R"({"kind":"listen"})",
-          "o\n[] x", "o\n[", R"({"origin":"o","call":[]})",
-          R"({"origin":"o","call":{"kind":"invoke","command":"x","args":{"deep":[[[{"a":null}]]]}}})",
-          R"( {"origin":"o","call":{"kind":"session-key"}})", many_calls}) {
+  for (const std::string& text : std::vector<std::string>{
+           // Members given twice in arguments and in a message count with their last value.
+           "o\n"
+           R"([[1,"invoke","x",{"a":1,"a":[2]}]])",
+           R"({"origin":"a","origin":"b","call":[1,"listen","e"],"call":[2,"session-key"]})",
+           // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
+           "o\n"
+           R"([[18446744073709551615,"invoke","x",[0,-0,7,-7,1.5,-2e-3,1e308]]])",
+           "o\n"
+           R"([[-1,"invoke","x",[123456789012345678901234567890]]])",
+           "o\n"
+           R"([[1,"invoke","x",[1e400]]])",
+           // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
+           "o\n"
+           R"([[1,"invoke","gr\u0065et",{"name":"\ud83d\ude00 \" \\ \n é"}]])",
+           "o\n"
+           R"([[1,"invoke","x",{"s":"\ud800"}]])",
+           "o\n[[1,\"invoke\",\"a\tb\"]]", "o\n[[1,\"invoke\",\"\xff\"]]",
+           // Shapes: null and missing items, extra items, entries that are not calls, ids of
+           // every kind.
+           "o\n"
+           R"([["a","invoke","x",null],null,{},[],[{"k":[true]}],[1,"invoke","x",{},9]])",
+           "o\n"
+           R"([[false,"listen",7],[1.25,"session-key"],[1,"listen"],[1,"invoke"]])",
+           "o\n"
+           R"({"kind":"listen"})",
+           "o\n[] x", "o\n[", R"({"origin":"o","call":{}})",
+           R"({"origin":"o","call":[1,"invoke","x",{"deep":[[[{"a":null}]]]}]})",
+           R"( {"origin":"o","call":[1,"session-key"]})", many_calls}) {
     SCOPED_TRACE(text.substr(0, 120));
     EXPECT_EQ(decode_bridge_message(text), decode_bridge_message_generally(text));
   }
@@ -155,13 +158,8 @@ TEST(BridgeMessage, RepliesAndEventsStayData) {
 TEST(BatchAnswers, SettlesEveryCallOnceInTheCallsOrder) {
   const std::string message =
       "o\n"
-      R"([{"kind":"invoke","command":"a","id":1},)"
-      R"({"kind":"invoke","command":"open_oauth_url","args":{"url":"u"},"id":2},)"
-      R"({"kind":"invoke","command":"drop","id":3},)"
-      R"({"kind":"invoke","command":"hold","id":"four"},)"
-      R"({"kind":"invoke","command":"no"},)"
-      R"({"kind":"session-key","id":6},)"
-      R"({"kind":"chat","id":7}])";
+      R"([[1,"invoke","a"],[2,"invoke","open_oauth_url",{"url":"u"}],[3,"invoke","drop"],)"
+      R"(["four","invoke","hold"],[null,"invoke","no"],[6,"session-key"],[7,"chat"]])";
   std::vector<std::string> origins;
   std::optional<CallReply> held;
   BatchAnswers answers(
@@ -185,27 +183,23 @@ TEST(BatchAnswers, SettlesEveryCallOnceInTheCallsOrder) {
   const auto line_end = text.find('\n');
   ASSERT_NE(line_end, std::string::npos);
   const std::string dropped = R"("The call was dropped without an answer")";
-  EXPECT_EQ(
-      json::parse(text.substr(0, line_end)),
-      json::parse(R"([{"id":1,"ok":true,"value":"a"},{"id":3,"ok":false,"error":)" + dropped +
-                  R"(},{"id":"four","ok":false,"error":)" + dropped +
-                  R"(},{"id":null,"ok":false,"error":"no"},)"
-                  R"({"id":7,"ok":false,"error":"Malformed bridge message: unknown call kind"}])"));
-  EXPECT_EQ(
-      json::parse(text.substr(line_end + 1)),
-      json::parse(R"([{"id":2,"kind":"invoke","command":"open_oauth_url","args":{"url":"u"}},)"
-                  R"({"id":6,"kind":"session-key"}])"));
+  EXPECT_EQ(json::parse(text.substr(0, line_end)),
+            json::parse(R"([[1,true,"a"],[3,false,)" + dropped + R"(],["four",false,)" + dropped +
+                        R"(],[null,false,"no"],)"
+                        R"([7,false,"Malformed bridge message: unknown call kind"]])"));
+  EXPECT_EQ(json::parse(text.substr(line_end + 1)),
+            json::parse(R"([[2,"invoke","open_oauth_url",{"url":"u"}],[6,"session-key"]])"));
 }
 
 TEST(BatchAnswers, HandlesNoCallOfAMessageThatEndsMalformed) {
   // The fault comes after well-formed calls: none of them may be handled.
   for (const std::string message : {
            "o\n"
-           R"([{"kind":"invoke","command":"a","id":1},{"kind":"invoke","command":"a"})",
+           R"([[1,"invoke","a"],[2,"invoke","a"])",
            "o\n"
-           R"([{"kind":"invoke","command":"a","id":1},{"kind":"invoke","command":"a")",
+           R"([[1,"invoke","a"],[2,"invoke","a")",
            "o\n"
-           R"([{"kind":"invoke","command":"a","id":1}] {)",
+           R"([[1,"invoke","a"]] [)",
        }) {
     int handled = 0;
     BatchAnswers answers([&](std::string_view, const BridgeCall&, CallReply) { ++handled; },
@@ -220,13 +214,12 @@ TEST(BatchAnswers, ReadsAnotherMessageWhileTakingTheCallsOfOne) {
   // A handler that reads a message of its own must not disturb the batch being read.
   const std::string message =
       "o\n"
-      R"([{"kind":"invoke","command":"a","args":{"n":1},"id":1},)"
-      R"({"kind":"invoke","command":"b","args":{"n":2},"id":2}])";
+      R"([[1,"invoke","a",{"n":1}],[2,"invoke","b",{"n":2}]])";
   std::vector<std::string> seen;
   BatchAnswers answers(
       [&](std::string_view, const BridgeCall& call, CallReply reply) {
-        const auto inner = decode_bridge_message(
-            R"({"origin":"p","call":{"kind":"invoke","command":"inner","args":[1,2,3]}})");
+        const auto inner =
+            decode_bridge_message(R"({"origin":"p","call":[1,"invoke","inner",[1,2,3]]})");
         ASSERT_TRUE(std::holds_alternative<BridgeMessage>(inner));
         const auto& invoke = std::get<InvokeCall>(call);
         seen.push_back(invoke.command + invoke.args.dump());

@@ -116,8 +116,8 @@ def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
     # parse, the native side refuses what it cannot decode, and a forged reply for no pending call
     # settles nothing.
     answers = session.settle("""(async () => {
-      const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", {"kind": "spawn"}]',
-                      '[{"kind": "invoke", "command": "greet", "args": {"name": "f"}, "id": 424242}]',
+      const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", [1, "spawn"]]',
+                      '[[424242, "invoke", "greet", {"name": "f"}]]',
                       '[' + '['.repeat(5000) + ']'.repeat(5000) + ']'];
       const real = Array.from({length: 200}, (_, i) => __NATIVE__.invoke('greet', {name: 'r' + i}));
       for (const detail of forged) {
@@ -125,7 +125,7 @@ def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
         dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail}));
       }
       dispatchEvent(new CustomEvent('vorn-bridge:call', {detail: {not: 'text'}}));
-      dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail: '[{"id": 999999, "ok": true}]'}));
+      dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail: '[[999999, true, "forged"]]'}));
       return Promise.all(real);
     })()""")
     assert answers == {"value": [f"Hello, r{i}! Welcome to Vorn" for i in range(200)]}
