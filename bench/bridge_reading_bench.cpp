@@ -3,12 +3,16 @@
 // general JSON reader alone. Both give the same result; the difference is what the page waits for.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
 #include "core/bridge_message.hpp"
 
 namespace {
+
+// The largest threshold for blocks of their own that the allocator takes (32 MiB on 64-bit).
+constexpr int kKeepFreedMemory = 32 << 20;
 
 std::string greet_batch(int calls) {
   std::string text = "vorn-app://localhost\n[";
@@ -36,4 +40,15 @@ void read_with_general_reader(benchmark::State& state) {
 BENCHMARK(read_with_bridge_reader)->Name("bridge")->Arg(1)->Arg(10000);
 BENCHMARK(read_with_general_reader)->Name("general")->Arg(1)->Arg(10000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Reading is measured warm. With the allocator's defaults, whether a large batch's storage goes
+  // back to the system after each run, to be faulted in again at the next, depends on what else
+  // happens to lie on the heap, and it tripled one reader's time in some runs and not in others.
+  mallopt(M_TRIM_THRESHOLD, kKeepFreedMemory);
+  mallopt(M_MMAP_THRESHOLD, kKeepFreedMemory);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
