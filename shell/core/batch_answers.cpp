@@ -39,15 +39,18 @@ class BatchAnswers::SlotSink final : public ReplySink {
   std::shared_ptr<Slot> slot_;
 };
 
-BatchAnswers::BatchAnswers(Answer answer, std::size_t expected_size)
+BatchAnswers::BatchAnswers(Answer answer, std::size_t message_size)
     : answer_(std::move(answer)),
-      expected_size_(expected_size),
+      message_size_(message_size),
       slot_(std::make_shared<Slot>()),
       answers_("[") {}
 
 void BatchAnswers::begin(std::string_view origin, std::size_t /*count*/) {
   origin_ = origin;
-  answers_.reserve(expected_size_);
+  // Answers often outgrow their calls (a greeting is longer than the name it greets), and growing a
+  // large reply copies all of it into fresh memory. Room that is never written costs nothing: the
+  // system provides a page only when it is first touched.
+  answers_.reserve(2 * message_size_);
 }
 
 void BatchAnswers::take(BatchCall call) {

@@ -28,8 +28,8 @@ class BatchAnswers final : public BatchCallSink {
  public:
   using Answer = std::function<void(std::string_view origin, const BridgeCall&, CallReply)>;
 
-  // `expected_size` sizes the reply up front; the size of the message is a close guess.
-  BatchAnswers(Answer answer, std::size_t expected_size);
+  // `message_size` is the size of the message read, by which the reply is sized up front.
+  BatchAnswers(Answer answer, std::size_t message_size);
 
   void begin(std::string_view origin, std::size_t count) override;
   void take(BatchCall call) override;
@@ -46,7 +46,7 @@ class BatchAnswers final : public BatchCallSink {
   void settle(const nlohmann::json& id, std::string_view answer);
 
   Answer answer_;
-  std::size_t expected_size_;
+  std::size_t message_size_;
   std::string origin_;
   std::shared_ptr<Slot> slot_;
   std::string answers_;
