@@ -98,13 +98,19 @@ def app(launch_app):
     return launch_app()
 
 
+def wait_for_remote_page(session):
+    """Waits until the window has left the start page and the remote page has loaded: a script
+    run before that is cut off by the hand-over."""
+    wait_until(lambda: session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
+    wait_until(lambda: session.execute("return document.readyState") == "complete",
+               what="the remote page to load")
+    return session
+
+
 @pytest.fixture
 def session(app):
     """The WebDriver session of the app, once the window has left the start page."""
-    wait_until(lambda: app.session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
-    wait_until(lambda: app.session.execute("return document.readyState") == "complete",
-               what="the remote page to load")
-    return app.session
+    return wait_for_remote_page(app.session)
 
 
 @pytest.fixture

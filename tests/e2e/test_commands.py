@@ -7,6 +7,7 @@ import subprocess
 
 import pytest
 
+from conftest import wait_for_remote_page
 from harness import poll
 
 OPEN = "__NATIVE__.invoke('open_oauth_url', {url: args[0]})"
@@ -92,7 +93,7 @@ def test_open_oauth_url_refuses_text_that_is_no_address(app, session, address):
 
 def test_open_oauth_url_without_any_browser_reports_the_openers_error(launch_app, desktop):
     without_browser(desktop)
-    session = launch_app().session
+    session = wait_for_remote_page(launch_app().session)
     address = "https://127.0.0.1:47480/authorize?provider=google"
     expected = gio_failure(desktop, address)
     answers = session.settle(f"Promise.allSettled([{OPEN}, {OPEN}])"
