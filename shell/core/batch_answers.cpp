@@ -69,7 +69,7 @@ void BatchAnswers::take(BatchCall call) {
   slot_->open = true;
   answer_(origin_, bridge_call, CallReply(std::make_unique<SlotSink>(slot_)));
   slot_->open = false;
-  static const std::string dropped = answer_items(false, "The call was dropped without an answer");
+  static const std::string dropped = answer_items(false, kDroppedCallMessage);
   settle(id, slot_->answer.empty() ? dropped : slot_->answer);
 }
 

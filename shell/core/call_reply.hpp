@@ -3,8 +3,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace vorn {
+
+// The rejection of a call whose reply was dropped without an answer.
+inline constexpr std::string_view kDroppedCallMessage = "The call was dropped without an answer";
 
 // Where the answer of one page call goes (the backend's reply to the page's promise).
 class ReplySink {
@@ -40,7 +44,7 @@ class CallReply {
   bool answered() const { return sink_ == nullptr; }
 
  private:
-  void drop() { reject("The call was dropped without an answer"); }
+  void drop() { reject(std::string(kDroppedCallMessage)); }
 
   std::unique_ptr<ReplySink> sink_;
 };
