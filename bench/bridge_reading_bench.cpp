@@ -18,7 +18,7 @@ std::string greet_batch(int calls) {
   std::string text = "vorn-app://localhost\n[";
   for (int i = 1; i <= calls; ++i) {
     if (i > 1) text += ',';
-    text += "[" + std::to_string(i) + R"(,"invoke","greet",{"name":"bench"}])";
+    text += "[" + std::to_string(i) + R"(,0,"greet",{"name":"bench"}])";
   }
   return text + "]";
 }

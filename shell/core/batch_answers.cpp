@@ -16,9 +16,9 @@ bool call_answers_at_once(const BridgeCall& call) {
 
 namespace {
 
-// An answer without its id: the items that follow the id in [id,true,value] or [id,false,error].
+// An answer without its id: the items that follow the id in [id,1,value] or [id,0,error].
 std::string answer_items(bool ok, const nlohmann::json& value) {
-  std::string text = ok ? "true," : "false,";
+  std::string text = ok ? "1," : "0,";
   text += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return text;
 }

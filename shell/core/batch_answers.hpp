@@ -17,7 +17,7 @@ bool call_answers_at_once(const BridgeCall& call);
 
 // Answers the calls of a batch as they are read and writes the batch's one reply: two JSON arrays
 // on two lines. The first holds the answers of the calls that answer at once, in the calls' order,
-// each [id,true,value] or [id,false,"error"]; the world script hands it to the page as it stands.
+// each [id,1,value] or [id,0,"error"]; the world script hands it to the page as it stands.
 // The second holds the calls that answer later (encode_call), for the world script to send again
 // on their own.
 //

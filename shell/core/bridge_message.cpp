@@ -21,31 +21,33 @@ const json* member(const json& object, std::string_view key) {
 }
 
 // A call is a JSON array, [id, kind, name, args]: the page's number for the call, echoed in its
-// answer; "invoke", "listen" or "session-key"; the command of an invoke call or the event of a
-// listen call; and the arguments of an invoke call, which may be left out. Further items are
-// ignored.
+// answer; the kind's number (CallKind); the command of an invoke call or the event of a listen
+// call; and the arguments of an invoke call, which may be left out. Further items are ignored.
 enum CallItem : std::size_t { kIdItem, kKindItem, kNameItem, kArgsItem };
 
 // The parts of a call that decoding looks at, whichever reader read it.
 struct CallFields {  // NOLINT(bugprone-exception-escape): a null JSON value never throws
-  std::optional<std::string> kind;  // only when a string
-  std::optional<std::string> name;  // only when a string
-  json args;                        // null when absent
+  std::optional<std::uint64_t> kind;  // only when an integer that is not negative
+  std::optional<std::string> name;    // only when a string
+  json args;                          // null when absent
 };
 
 std::variant<BridgeCall, MalformedMessage> decode_call(CallFields& fields) {
   if (!fields.kind) return MalformedMessage{"call without a kind"};
-  if (*fields.kind == "invoke") {
-    if (!fields.name) return MalformedMessage{"invoke without a command name"};
-    return InvokeCall{std::move(*fields.name),
-                      fields.args.is_null() ? json::object() : std::move(fields.args)};
+  switch (*fields.kind) {
+    case static_cast<std::uint64_t>(CallKind::kInvoke):
+      if (!fields.name) return MalformedMessage{"invoke without a command name"};
+      return InvokeCall{std::move(*fields.name),
+                        fields.args.is_null() ? json::object() : std::move(fields.args)};
+    case static_cast<std::uint64_t>(CallKind::kListen):
+      // A name that is not a string cannot pass the name rule; it is refused with the same
+      // message.
+      return ListenCall{fields.name ? std::move(*fields.name) : std::string()};
+    case static_cast<std::uint64_t>(CallKind::kSessionKey):
+      return SessionKeyCall{};
+    default:
+      return MalformedMessage{"unknown call kind"};
   }
-  if (*fields.kind == "listen") {
-    // A name that is not a string cannot pass the name rule; it is refused with the same message.
-    return ListenCall{fields.name ? std::move(*fields.name) : std::string()};
-  }
-  if (*fields.kind == "session-key") return SessionKeyCall{};
-  return MalformedMessage{"unknown call kind"};
 }
 
 std::optional<std::string> string_item(const json& call, std::size_t index) {
@@ -53,10 +55,15 @@ std::optional<std::string> string_item(const json& call, std::size_t index) {
   return call[index].get<std::string>();
 }
 
+std::optional<std::uint64_t> kind_item(const json& call) {
+  if (kKindItem >= call.size() || !call[kKindItem].is_number_unsigned()) return std::nullopt;
+  return call[kKindItem].get<std::uint64_t>();
+}
+
 // Takes the call apart: the id and the arguments are moved out of the parsed message, not copied.
 std::variant<BridgeCall, MalformedMessage> decode_call(json& call, json* id) {
   if (id != nullptr && !call.empty()) *id = std::move(call[kIdItem]);
-  CallFields fields{string_item(call, kKindItem), string_item(call, kNameItem), json()};
+  CallFields fields{kind_item(call), string_item(call, kNameItem), json()};
   if (call.size() > kArgsItem) fields.args = std::move(call[kArgsItem]);
   return decode_call(fields);
 }
@@ -130,6 +137,16 @@ std::optional<std::string> string_value(const simdjson::dom::element& element) {
   return std::string(element.get_string().value_unsafe());
 }
 
+std::optional<std::uint64_t> kind_value(const simdjson::dom::element& element) {
+  // Like the general reader: an integer written without a fraction or an exponent, not negative.
+  std::uint64_t kind = 0;
+  if ((!element.is_int64() && !element.is_uint64()) ||
+      element.get_uint64().get(kind) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  return kind;
+}
+
 std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::array& call, json* id) {
   CallFields fields;
   std::size_t index = 0;
@@ -139,7 +156,7 @@ std::variant<BridgeCall, MalformedMessage> decode_call(const simdjson::dom::arra
         if (id != nullptr) *id = to_json(item);
         break;
       case kKindItem:
-        fields.kind = string_value(item);
+        fields.kind = kind_value(item);
         break;
       case kNameItem:
         fields.name = string_value(item);
@@ -301,14 +318,14 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message
 std::string encode_call(const BridgeCall& call, const json& id) {
   json text = json::array({id});
   if (const auto* invoke = std::get_if<InvokeCall>(&call)) {
-    text.push_back("invoke");
+    text.push_back(CallKind::kInvoke);
     text.push_back(invoke->command);
     text.push_back(invoke->args);
   } else if (const auto* listen = std::get_if<ListenCall>(&call)) {
-    text.push_back("listen");
+    text.push_back(CallKind::kListen);
     text.push_back(listen->event);
   } else {
-    text.push_back("session-key");
+    text.push_back(CallKind::kSessionKey);
   }
   return text.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -12,9 +13,12 @@ namespace vorn {
 // What a page sends over the bridge. The bridge's world script posts the calls that the page made
 // in one turn of its event loop together, as the origin of the calling document, a line feed, and
 // the page's JSON array of calls; the world script writes the origin first, so page text cannot
-// change it. Each call is an array, short because a burst of calls crosses two processes:
-// [id, "invoke", command, args], [id, "listen", event] or [id, "session-key"]. A call that answers
-// later travels on its own as {"origin": ..., "call": [...]}.
+// change it. Each call is an array, short because a burst of calls crosses two processes, with its
+// kind as a number (CallKind): [id, 0, command, args] to invoke, [id, 1, event] to listen or
+// [id, 2] for the session key. A call that answers later travels on its own as
+// {"origin": ..., "call": [...]}.
+enum class CallKind : std::uint8_t { kInvoke = 0, kListen = 1, kSessionKey = 2 };
+
 struct InvokeCall {
   std::string command;
   nlohmann::json args;  // an empty object when the page gave none
@@ -91,8 +95,7 @@ std::variant<BridgeMessage, BridgeBatch, MalformedMessage> decode_bridge_message
 std::string encode_reply_value(const nlohmann::json& value);
 std::string encode_reply_error(std::string_view message);
 
-// A call as the page sends it: [id,"invoke",command,args], [id,"listen",event] or
-// [id,"session-key"].
+// A call as the page sends it: [id,0,command,args], [id,1,event] or [id,2].
 std::string encode_call(const BridgeCall& call, const nlohmann::json& id);
 
 // The event message that the world script hands to the page: {"name":...,"payload":...}.

@@ -43,6 +43,11 @@ constexpr std::string_view kPageScript = R"JS((function () {
     dispatch.call(target, new EventCtor('vorn-bridge:call', { detail: text }));
   }
 
+  // Kinds of call, as the native side numbers them.
+  const INVOKE = 0;
+  const LISTEN = 1;
+  const SESSION_KEY = 2;
+
   // Queues one call: [id, kind, name, args] in JSON, the name and the arguments only when given.
   function send(kind, name, args) {
     const count = arguments.length;
@@ -66,7 +71,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
   }
 
   // Each reply event carries a JSON array of answers, in the order of the calls they answer:
-  // [id, true, value] or [id, false, reason].
+  // [id, 1, value] or [id, 0, reason].
   listenTo.call(target, 'vorn-bridge:reply', function (event) {
     if (typeof event.detail !== 'string') return;
     let replies;
@@ -79,7 +84,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
       const waiter = pending.get(reply[0]);
       if (waiter === undefined) continue;
       pending.delete(reply[0]);
-      if (reply[1] === true) waiter.resolve(reply[2]); else waiter.reject(reply[2]);
+      if (reply[1] === 1) waiter.resolve(reply[2]); else waiter.reject(reply[2]);
     }
   });
 
@@ -101,14 +106,14 @@ constexpr std::string_view kPageScript = R"JS((function () {
   });
 
   function invoke(command, args) {
-    return send('invoke', String(command), args === undefined ? {} : args);
+    return send(INVOKE, String(command), args === undefined ? {} : args);
   }
 
   function listen(name, handler) {
     if (typeof handler !== 'function') {
       return PromiseCtor.reject('invalid args `handler` for command `listen`: expected a function');
     }
-    return send('listen', name).then(function () {
+    return send(LISTEN, name).then(function () {
       const key = String(name);
       let list = handlers.get(key);
       if (list === undefined) { list = []; handlers.set(key, list); }
@@ -132,7 +137,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
   if (here === appOrigin) {
     define(window, '__VORN_SESSION_KEY__', {
       value: function () {
-        return send('session-key').then(undefined, function (message) {
+        return send(SESSION_KEY).then(undefined, function (message) {
           throw new ErrorCtor(String(message));
         });
       },
@@ -173,7 +178,7 @@ constexpr std::string_view kWorldScript = R"JS((function () {
     try { calls = JSON.parse(batch); } catch (ignored) { return; }
     if (!Array.isArray(calls)) return;
     deliver(JSON.stringify(calls.map(function (call) {
-      return [Array.isArray(call) ? call[0] : null, false, error];
+      return [Array.isArray(call) ? call[0] : null, 0, error];
     })));
   }
 
@@ -184,9 +189,9 @@ constexpr std::string_view kWorldScript = R"JS((function () {
       try { reply = JSON.parse(text); } catch (error) { /* answered as malformed below */ }
       if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
       const ok = reply.ok === true;
-      deliver(JSON.stringify([[call[0], ok, ok ? reply.value : reply.error]]));
+      deliver(JSON.stringify([[call[0], ok ? 1 : 0, ok ? reply.value : reply.error]]));
     }, function (error) {
-      deliver(JSON.stringify([[call[0], false, message(error)]]));
+      deliver(JSON.stringify([[call[0], 0, message(error)]]));
     });
   }
 
@@ -204,8 +209,11 @@ constexpr std::string_view kWorldScript = R"JS((function () {
           ? reply.error : 'Malformed reply');
         return;
       }
-      const later = JSON.parse(text.slice(cut + 1));
-      for (let i = 0; i < later.length; i++) sendAlone(later[i]);
+      // Most batches hold no call that answers later: their second line is "[]".
+      if (text.length - cut > 3) {
+        const later = JSON.parse(text.slice(cut + 1));
+        for (let i = 0; i < later.length; i++) sendAlone(later[i]);
+      }
       deliver(text.slice(0, cut));
     }, function (error) {
       refuse(batch, message(error));

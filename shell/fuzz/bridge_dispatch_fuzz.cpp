@@ -212,13 +212,13 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
     }
     if (next_answer >= answers.size()) std::abort();
     const json& reply = answers[next_answer++];
-    // [id, true, value] or [id, false, reason]
+    // [id, 1, value] or [id, 0, reason]
     if (!reply.is_array() || reply.size() != 3 || reply[0].dump() != id.dump() ||
-        !reply[1].is_boolean()) {
+        (reply[1].dump() != "1" && reply[1].dump() != "0")) {
       std::abort();
     }
     Answers got{1, std::nullopt, std::nullopt};
-    if (reply[1] == true) {
+    if (reply[1].dump() == "1") {
       got.value = reply[2];
     } else {
       got.error = reply[2].get<std::string>();

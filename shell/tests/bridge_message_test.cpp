@@ -17,7 +17,7 @@ using json = nlohmann::json;
 
 TEST(BridgeMessage, DecodesEachKindOfCall) {
   auto invoke = decode_bridge_message(
-      R"({"origin":"vorn-app://localhost","call":[1,"invoke","greet",{"name":"x"}]})");
+      R"({"origin":"vorn-app://localhost","call":[1,0,"greet",{"name":"x"}]})");
   ASSERT_TRUE(std::holds_alternative<BridgeMessage>(invoke));
   const auto& message = std::get<BridgeMessage>(invoke);
   EXPECT_EQ(message.origin, "vorn-app://localhost");
@@ -25,32 +25,31 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
   EXPECT_EQ(call.command, "greet");
   EXPECT_EQ(call.args, json({{"name", "x"}}));
 
-  for (const char* text : {R"({"origin":"o","call":[1,"invoke","get_app_version"]})",
-                           R"({"origin":"o","call":[1,"invoke","get_app_version",null]})"}) {
+  for (const char* text : {R"({"origin":"o","call":[1,0,"get_app_version"]})",
+                           R"({"origin":"o","call":[1,0,"get_app_version",null]})"}) {
     EXPECT_EQ(std::get<InvokeCall>(std::get<BridgeMessage>(decode_bridge_message(text)).call).args,
               json::object())
         << text;
   }
 
-  auto listen = decode_bridge_message(R"({"origin":"o","call":[1,"listen","a-b"]})");
+  auto listen = decode_bridge_message(R"({"origin":"o","call":[1,1,"a-b"]})");
   EXPECT_EQ(std::get<ListenCall>(std::get<BridgeMessage>(listen).call).event, "a-b");
 
-  for (const char* text :
-       {R"({"origin":"o","call":[1,"listen",5]})", R"({"origin":"o","call":[1,"listen"]})"}) {
+  for (const char* text : {R"({"origin":"o","call":[1,1,5]})", R"({"origin":"o","call":[1,1]})"}) {
     EXPECT_FALSE(is_valid_event_name(
         std::get<ListenCall>(std::get<BridgeMessage>(decode_bridge_message(text)).call).event))
         << text;
   }
 
-  auto key = decode_bridge_message(R"({"origin":"o","call":[1,"session-key"]})");
+  auto key = decode_bridge_message(R"({"origin":"o","call":[1,2]})");
   EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeMessage>(key).call));
 }
 
 TEST(BridgeMessage, DecodesABatchEntryByEntry) {
   auto decoded = decode_bridge_message(
       "o\n"
-      R"([[1,"invoke","greet",{"name":"x"},"extra"],)"
-      R"(7,["three","listen","e"],[4,"spawn"],[null,"session-key"],[]])");
+      R"([[1,0,"greet",{"name":"x"},"extra"],)"
+      R"(7,["three",1,"e"],[4,9],[null,2],[]])");
   ASSERT_TRUE(std::holds_alternative<BridgeBatch>(decoded));
   const auto& batch = std::get<BridgeBatch>(decoded);
   EXPECT_EQ(batch.origin, "o");
@@ -72,27 +71,17 @@ TEST(BridgeMessage, DecodesABatchEntryByEntry) {
 
 TEST(BridgeMessage, RefusesMalformedMessages) {
   const std::string deep(100000, '[');
-  for (const std::string& text :
-       std::vector<std::string>{"",
-                                "null",
-                                "[]",
-                                "\"text\"",
-                                "{",
-                                R"({"call":[1,"invoke","x"]})",
-                                R"({"origin":1,"call":[1,"invoke","x"]})",
-                                R"({"origin":"o","call":"invoke"})",
-                                R"({"origin":"o","call":{"kind":"invoke","command":"x"}})",
-                                R"({"origin":"o","call":[1,null,"x"]})",
-                                R"({"origin":"o","call":[1,"invoke"]})",
-                                R"({"origin":"o","call":[1,"invoke",7]})",
-                                R"({"origin":"o","call":[1,"spawn"]})",
-                                R"({"origin":"o","call":[]})",
-                                "o",
-                                "o\n",
-                                "o\n[1,\"listen\"]x",
-                                "o\n{\"a\":1}",
-                                "o\n[]\nx",
-                                "o\n[" + deep}) {
+  for (const std::string& text : std::vector<std::string>{
+           "", "null", "[]", "\"text\"", "{", R"({"call":[1,0,"x"]})",
+           R"({"origin":1,"call":[1,0,"x"]})", R"({"origin":"o","call":"invoke"})",
+           R"({"origin":"o","call":{"kind":"invoke","command":"x"}})",
+           R"({"origin":"o","call":[1,null,"x"]})", R"({"origin":"o","call":[1,0]})",
+           R"({"origin":"o","call":[1,0,7]})", R"({"origin":"o","call":[1,9]})",
+           // A kind is a number from 0 up, written as an integer.
+           R"({"origin":"o","call":[1,"invoke","x"]})", R"({"origin":"o","call":[1,-1,"x"]})",
+           R"({"origin":"o","call":[1,0.0,"x"]})", R"({"origin":"o","call":[1,true,"x"]})",
+           R"({"origin":"o","call":[]})", "o", "o\n", "o\n[1,1]x", "o\n{\"a\":1}", "o\n[]\nx",
+           "o\n[" + deep}) {
     SCOPED_TRACE(text.substr(0, 80));
     EXPECT_TRUE(std::holds_alternative<MalformedMessage>(decode_bridge_message(text)));
   }
@@ -105,40 +94,44 @@ TEST(BridgeMessage, FastAndGeneralReadersAgree) {
     std::string text = "o\n[";
     for (int i = 0; i < 300; ++i) {
       if (i > 0) text += ',';
-      text += "[" + std::to_string(i) + R"(,"invoke","greet",{"name":"n)" + std::to_string(i) +
-              R"("}])";
+      text += "[" + std::to_string(i) + R"(,0,"greet",{"name":"n)" + std::to_string(i) + R"("}])";
     }
     return text + "]";
   }();
-  for (const std::string& text : std::vector<std::string>{
-           // Members given twice in arguments and in a message count with their last value.
-           "o\n"
-           R"([[1,"invoke","x",{"a":1,"a":[2]}]])",
-           R"({"origin":"a","origin":"b","call":[1,"listen","e"],"call":[2,"session-key"]})",
-           // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
-           "o\n"
-           R"([[18446744073709551615,"invoke","x",[0,-0,7,-7,1.5,-2e-3,1e308]]])",
-           "o\n"
-           R"([[-1,"invoke","x",[123456789012345678901234567890]]])",
-           "o\n"
-           R"([[1,"invoke","x",[1e400]]])",
-           // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
-           "o\n"
-           R"([[1,"invoke","gr\u0065et",{"name":"\ud83d\ude00 \" \\ \n é"}]])",
-           "o\n"
-           R"([[1,"invoke","x",{"s":"\ud800"}]])",
-           "o\n[[1,\"invoke\",\"a\tb\"]]", "o\n[[1,\"invoke\",\"\xff\"]]",
-           // Shapes: null and missing items, extra items, entries that are not calls, ids of
-           // every kind.
-           "o\n"
-           R"([["a","invoke","x",null],null,{},[],[{"k":[true]}],[1,"invoke","x",{},9]])",
-           "o\n"
-           R"([[false,"listen",7],[1.25,"session-key"],[1,"listen"],[1,"invoke"]])",
-           "o\n"
-           R"({"kind":"listen"})",
-           "o\n[] x", "o\n[", R"({"origin":"o","call":{}})",
-           R"({"origin":"o","call":[1,"invoke","x",{"deep":[[[{"a":null}]]]}]})",
-           R"( {"origin":"o","call":[1,"session-key"]})", many_calls}) {
+  for (
+      const std::string& text : std::vector<std::string>{
+          // Members given twice in arguments and in a message count with their last value.
+          "o\n"
+          R"([[1,0,"x",{"a":1,"a":[2]}]])",
+          R"({"origin":"a","origin":"b","call":[1,1,"e"],"call":[2,2]})",
+          // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
+          "o\n"
+          R"([[18446744073709551615,0,"x",[0,-0,7,-7,1.5,-2e-3,1e308]]])",
+          "o\n"
+          R"([[-1,0,"x",[123456789012345678901234567890]]])",
+          "o\n"
+          R"([[1,0,"x",[1e400]]])",
+          // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
+          "o\n"
+          R"([[1,0,"gr\u0065et",{"name":"\ud83d\ude00 \" \\ \n é"}]])",
+          "o\n"
+          R"([[1,0,"x",{"s":"\ud800"}]])",
+          "o\n[[1,0,\"a\tb\"]]", "o\n[[1,0,\"\xff\"]]",
+          // Shapes: null and missing items, extra items, entries that are not calls, ids of
+          // every kind.
+          "o\n"
+          R"([["a",0,"x",null],null,{},[],[{"k":[true]}],[1,0,"x",{},9]])",
+          "o\n"
+          R"([[false,1,7],[1.25,2],[1,1],[1,0]])",
+          "o\n"
+          R"({"kind":"listen"})",
+          // Kinds: numbers in every form a reader may take for an integer, and other values.
+          "o\n"
+          R"([[1,"invoke","x"],[2,-0,"x"],[3,0.0,"x"],[4,1e0,"e"],[5,-1],[6,18446744073709551616],)"
+          R"([7,true],[8,2.5],[9,0]])",
+          "o\n[] x", "o\n[", R"({"origin":"o","call":{}})",
+          R"({"origin":"o","call":[1,0,"x",{"deep":[[[{"a":null}]]]}]})",
+          R"( {"origin":"o","call":[1,2]})", many_calls}) {
     SCOPED_TRACE(text.substr(0, 120));
     EXPECT_EQ(decode_bridge_message(text), decode_bridge_message_generally(text));
   }
@@ -158,8 +151,8 @@ TEST(BridgeMessage, RepliesAndEventsStayData) {
 TEST(BatchAnswers, SettlesEveryCallOnceInTheCallsOrder) {
   const std::string message =
       "o\n"
-      R"([[1,"invoke","a"],[2,"invoke","open_oauth_url",{"url":"u"}],[3,"invoke","drop"],)"
-      R"(["four","invoke","hold"],[null,"invoke","no"],[6,"session-key"],[7,"chat"]])";
+      R"([[1,0,"a"],[2,0,"open_oauth_url",{"url":"u"}],[3,0,"drop"],)"
+      R"(["four",0,"hold"],[null,0,"no"],[6,2],[7,9]])";
   std::vector<std::string> origins;
   std::optional<CallReply> held;
   BatchAnswers answers(
@@ -184,22 +177,22 @@ TEST(BatchAnswers, SettlesEveryCallOnceInTheCallsOrder) {
   ASSERT_NE(line_end, std::string::npos);
   const std::string dropped = R"("The call was dropped without an answer")";
   EXPECT_EQ(json::parse(text.substr(0, line_end)),
-            json::parse(R"([[1,true,"a"],[3,false,)" + dropped + R"(],["four",false,)" + dropped +
-                        R"(],[null,false,"no"],)"
-                        R"([7,false,"Malformed bridge message: unknown call kind"]])"));
+            json::parse(R"([[1,1,"a"],[3,0,)" + dropped + R"(],["four",0,)" + dropped +
+                        R"(],[null,0,"no"],)"
+                        R"([7,0,"Malformed bridge message: unknown call kind"]])"));
   EXPECT_EQ(json::parse(text.substr(line_end + 1)),
-            json::parse(R"([[2,"invoke","open_oauth_url",{"url":"u"}],[6,"session-key"]])"));
+            json::parse(R"([[2,0,"open_oauth_url",{"url":"u"}],[6,2]])"));
 }
 
 TEST(BatchAnswers, HandlesNoCallOfAMessageThatEndsMalformed) {
   // The fault comes after well-formed calls: none of them may be handled.
   for (const std::string message : {
            "o\n"
-           R"([[1,"invoke","a"],[2,"invoke","a"])",
+           R"([[1,0,"a"],[2,0,"a"])",
            "o\n"
-           R"([[1,"invoke","a"],[2,"invoke","a")",
+           R"([[1,0,"a"],[2,0,"a")",
            "o\n"
-           R"([[1,"invoke","a"]] [)",
+           R"([[1,0,"a"]] [)",
        }) {
     int handled = 0;
     BatchAnswers answers([&](std::string_view, const BridgeCall&, CallReply) { ++handled; },
@@ -214,12 +207,11 @@ TEST(BatchAnswers, ReadsAnotherMessageWhileTakingTheCallsOfOne) {
   // A handler that reads a message of its own must not disturb the batch being read.
   const std::string message =
       "o\n"
-      R"([[1,"invoke","a",{"n":1}],[2,"invoke","b",{"n":2}]])";
+      R"([[1,0,"a",{"n":1}],[2,0,"b",{"n":2}]])";
   std::vector<std::string> seen;
   BatchAnswers answers(
       [&](std::string_view, const BridgeCall& call, CallReply reply) {
-        const auto inner =
-            decode_bridge_message(R"({"origin":"p","call":[1,"invoke","inner",[1,2,3]]})");
+        const auto inner = decode_bridge_message(R"({"origin":"p","call":[1,0,"inner",[1,2,3]]})");
         ASSERT_TRUE(std::holds_alternative<BridgeMessage>(inner));
         const auto& invoke = std::get<InvokeCall>(call);
         seen.push_back(invoke.command + invoke.args.dump());

@@ -116,8 +116,9 @@ def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
     # parse, the native side refuses what it cannot decode, and a forged reply for no pending call
     # settles nothing.
     answers = session.settle("""(async () => {
-      const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", [1, "spawn"]]',
-                      '[[424242, "invoke", "greet", {"name": "f"}]]',
+      const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", [1, "spawn"], [2, 9]]',
+                      '[[424242, 0, "greet", {"name": "f"}]]',
+                      '[[424243, "invoke", "greet", {"name": "f"}]]',
                       '[' + '['.repeat(5000) + ']'.repeat(5000) + ']'];
       const real = Array.from({length: 200}, (_, i) => __NATIVE__.invoke('greet', {name: 'r' + i}));
       for (const detail of forged) {
@@ -125,7 +126,7 @@ def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
         dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail}));
       }
       dispatchEvent(new CustomEvent('vorn-bridge:call', {detail: {not: 'text'}}));
-      dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail: '[[999999, true, "forged"]]'}));
+      dispatchEvent(new CustomEvent('vorn-bridge:reply', {detail: '[[999999, 1, "forged"]]'}));
       return Promise.all(real);
     })()""")
     assert answers == {"value": [f"Hello, r{i}! Welcome to Vorn" for i in range(200)]}
