@@ -55,9 +55,15 @@ std::optional<std::string> string_item(const json& call, std::size_t index) {
   return call[index].get<std::string>();
 }
 
+// A kind is an integer written without a fraction or an exponent and not below zero; "-0" is 0,
+// as the fast reader sees it.
 std::optional<std::uint64_t> kind_item(const json& call) {
-  if (kKindItem >= call.size() || !call[kKindItem].is_number_unsigned()) return std::nullopt;
-  return call[kKindItem].get<std::uint64_t>();
+  if (kKindItem >= call.size()) return std::nullopt;
+  const json& kind = call[kKindItem];
+  if (!kind.is_number_integer() || (!kind.is_number_unsigned() && kind.get<std::int64_t>() < 0)) {
+    return std::nullopt;
+  }
+  return kind.get<std::uint64_t>();
 }
 
 // Takes the call apart: the id and the arguments are moved out of the parsed message, not copied.
@@ -138,7 +144,7 @@ std::optional<std::string> string_value(const simdjson::dom::element& element) {
 }
 
 std::optional<std::uint64_t> kind_value(const simdjson::dom::element& element) {
-  // Like the general reader: an integer written without a fraction or an exponent, not negative.
+  // As the general reader takes it (kind_item).
   std::uint64_t kind = 0;
   if ((!element.is_int64() && !element.is_uint64()) ||
       element.get_uint64().get(kind) != simdjson::SUCCESS) {

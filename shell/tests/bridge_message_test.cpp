@@ -98,40 +98,42 @@ TEST(BridgeMessage, FastAndGeneralReadersAgree) {
     }
     return text + "]";
   }();
-  for (
-      const std::string& text : std::vector<std::string>{
-          // Members given twice in arguments and in a message count with their last value.
-          "o\n"
-          R"([[1,0,"x",{"a":1,"a":[2]}]])",
-          R"({"origin":"a","origin":"b","call":[1,1,"e"],"call":[2,2]})",
-          // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
-          "o\n"
-          R"([[18446744073709551615,0,"x",[0,-0,7,-7,1.5,-2e-3,1e308]]])",
-          "o\n"
-          R"([[-1,0,"x",[123456789012345678901234567890]]])",
-          "o\n"
-          R"([[1,0,"x",[1e400]]])",
-          // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
-          "o\n"
-          R"([[1,0,"gr\u0065et",{"name":"\ud83d\ude00 \" \\ \n é"}]])",
-          "o\n"
-          R"([[1,0,"x",{"s":"\ud800"}]])",
-          "o\n[[1,0,\"a\tb\"]]", "o\n[[1,0,\"\xff\"]]",
-          // Shapes: null and missing items, extra items, entries that are not calls, ids of
-          // every kind.
-          "o\n"
-          R"([["a",0,"x",null],null,{},[],[{"k":[true]}],[1,0,"x",{},9]])",
-          "o\n"
-          R"([[false,1,7],[1.25,2],[1,1],[1,0]])",
-          "o\n"
-          R"({"kind":"listen"})",
-          // Kinds: numbers in every form a reader may take for an integer, and other values.
-          "o\n"
-          R"([[1,"invoke","x"],[2,-0,"x"],[3,0.0,"x"],[4,1e0,"e"],[5,-1],[6,18446744073709551616],)"
-          R"([7,true],[8,2.5],[9,0]])",
-          "o\n[] x", "o\n[", R"({"origin":"o","call":{}})",
-          R"({"origin":"o","call":[1,0,"x",{"deep":[[[{"a":null}]]]}]})",
-          R"( {"origin":"o","call":[1,2]})", many_calls}) {
+  for (const std::string& text : std::vector<std::string>{
+           // Members given twice in arguments and in a message count with their last value.
+           "o\n"
+           R"([[1,0,"x",{"a":1,"a":[2]}]])",
+           R"({"origin":"a","origin":"b","call":[1,1,"e"],"call":[2,2]})",
+           // Numbers as the general reader keeps them: unsigned, signed, floating, huge.
+           "o\n"
+           R"([[18446744073709551615,0,"x",[0,-0,7,-7,1.5,-2e-3,1e308]]])",
+           "o\n"
+           R"([[-1,0,"x",[123456789012345678901234567890]]])",
+           "o\n"
+           R"([[1,0,"x",[1e400]]])",
+           // Strings: escapes, characters beyond the BMP, a lone surrogate, raw control bytes.
+           "o\n"
+           R"([[1,0,"gr\u0065et",{"name":"\ud83d\ude00 \" \\ \n é"}]])",
+           "o\n"
+           R"([[1,0,"x",{"s":"\ud800"}]])",
+           "o\n[[1,0,\"a\tb\"]]", "o\n[[1,0,\"\xff\"]]",
+           // Shapes: null and missing items, extra items, entries that are not calls, ids of
+           // every kind.
+           "o\n"
+           R"([["a",0,"x",null],null,{},[],[{"k":[true]}],[1,0,"x",{},9]])",
+           "o\n"
+           R"([[false,1,7],[1.25,2],[1,1],[1,0]])",
+           "o\n"
+           R"({"kind":"listen"})",
+           // Kinds: numbers in every form a reader may take for an integer, and other values. A
+           // number too large for 64 bits sends the whole message to the general reader, so it
+           // travels apart from the others.
+           "o\n"
+           R"([[1,"invoke","x"],[2,-0,"x"],[3,0.0,"x"],[4,1e0,"e"],[5,-1],[7,true],[8,2.5],[9,0]])",
+           "o\n"
+           R"([[6,18446744073709551616],[9,0]])",
+           "o\n[] x", "o\n[", R"({"origin":"o","call":{}})",
+           R"({"origin":"o","call":[1,0,"x",{"deep":[[[{"a":null}]]]}]})",
+           R"( {"origin":"o","call":[1,2]})", many_calls}) {
     SCOPED_TRACE(text.substr(0, 120));
     EXPECT_EQ(decode_bridge_message(text), decode_bridge_message_generally(text));
   }
