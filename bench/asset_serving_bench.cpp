@@ -10,7 +10,6 @@
 #include "core/app_origin.hpp"
 #include "core/asset_response.hpp"
 #include "core/asset_table.hpp"
-#include "core/brotli_decompress.hpp"
 
 namespace {
 
@@ -43,13 +42,10 @@ void decompress_only(benchmark::State& state, const vorn::EmbeddedAsset* asset,
 int main(int argc, char** argv) {
   static const vorn::AssetTable table(vorn::embedded_assets());
   for (const vorn::EmbeddedAsset& asset : table.entries()) {
-    const auto plain = vorn::brotli_decompress(asset.brotli);
-    if (!plain) continue;
     const std::string key(asset.key);
     benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &table,
-                                 std::string(vorn::kAppOrigin) + key, plain->size());
-    benchmark::RegisterBenchmark(("brotli" + key).c_str(), decompress_only, &asset,
-                                 plain->size());
+                                 std::string(vorn::kAppOrigin) + key, asset.size);
+    benchmark::RegisterBenchmark(("brotli" + key).c_str(), decompress_only, &asset, asset.size);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

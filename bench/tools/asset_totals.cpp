@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "core/asset_table.hpp"
-#include "core/brotli_decompress.hpp"
 
 int main() {
   std::size_t compressed = 0;
@@ -11,7 +10,7 @@ int main() {
   for (const vorn::EmbeddedAsset& asset : vorn::embedded_assets()) {
     ++count;
     compressed += asset.brotli.size();
-    if (auto plain = vorn::brotli_decompress(asset.brotli)) uncompressed += plain->size();
+    uncompressed += asset.size;
   }
   std::printf("{\"assets\": %zu, \"compressed\": %zu, \"uncompressed\": %zu}\n", count, compressed,
               uncompressed);

@@ -67,7 +67,7 @@ std::string render_embedded_assets_source(const std::vector<CompressedAsset>& as
     out += "      {std::string_view(\"" + escape_for_string_literal(assets[i].key) + "\", " +
            std::to_string(assets[i].key.size()) + "),\n       {reinterpret_cast<const " +
            "std::uint8_t*>(kAsset" + index + "), " + std::to_string(assets[i].brotli.size()) +
-           "}},\n";
+           "},\n       " + std::to_string(assets[i].size) + "},\n";
   }
   out +=
       "  };\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@ namespace vorn::assetgen {
 struct CompressedAsset {
   std::string key;
   std::vector<std::uint8_t> brotli;
+  std::size_t size;  // of the file before compression
 };
 
 // Renders the C++ source that defines vorn::embedded_assets() over `assets`, which must be

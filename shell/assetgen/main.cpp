@@ -70,8 +70,8 @@ int run(int argc, char** argv) {
   const Options options = parse_command_line(arguments);
   std::vector<CompressedAsset> assets;
   for (const auto& [key, path] : collect_asset_sources(options.roots)) {
-    assets.push_back(
-        {key, brotli_compress(vorn::substitute_defines(read_file(path), options.defines))});
+    const std::string plain = vorn::substitute_defines(read_file(path), options.defines);
+    assets.push_back({key, brotli_compress(plain), plain.size()});
   }
   write_if_changed(options.out, render_embedded_assets_source(assets));
   return 0;

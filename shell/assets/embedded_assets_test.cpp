@@ -1,6 +1,6 @@
 // Checks the asset table that this build embedded: the generator's output must form a valid
-// table, every value must decompress, the remote address must have replaced its placeholder,
-// and the start page and the packaged auth client must be served with their types.
+// table, every value must decompress to its recorded size, the remote address must have replaced
+// its placeholder, and the start page and the packaged auth client must be served with their types.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(EmbeddedAssets, EveryValueDecompressesWithPlaceholdersReplaced) {
   ASSERT_FALSE(table.entries().empty());
   for (const EmbeddedAsset& asset : table.entries()) {
     EXPECT_TRUE(asset.key.starts_with("/")) << asset.key;
-    const auto body = brotli_decompress(asset.brotli);
+    const auto body = brotli_decompress(asset.brotli, asset.size);
     ASSERT_TRUE(body.has_value()) << asset.key;
     EXPECT_EQ(body->find("@VORN_REMOTE_URL@"), std::string::npos) << asset.key;
   }

@@ -1,5 +1,6 @@
 #include "core/asset_response.hpp"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -44,7 +45,9 @@ std::string percent_decode(std::string_view text) {
 // address of another origin has an empty path. The origin must end where the host ends, so that
 // "vorn-app://localhostfoo/x" does not pass for an address of "vorn-app://localhost".
 std::string_view path_of(std::string_view request_url, std::string_view origin) {
-  const std::string_view address = request_url.substr(0, request_url.find_first_of("?#"));
+  const auto address_end = std::find_if(request_url.begin(), request_url.end(),
+                                        [](char c) { return c == '?' || c == '#'; });
+  const std::string_view address(request_url.begin(), address_end);
   if (!address.starts_with(origin)) {
     return {};
   }
@@ -73,7 +76,7 @@ std::string asset_path_of(std::string_view path) {
 }
 
 struct FoundAsset {
-  std::string name;
+  std::string key;
   std::string body;
 };
 
@@ -85,14 +88,24 @@ std::optional<FoundAsset> find_asset(const AssetLookup& lookup, const std::strin
   // The key is "/" and the name; names are formed only when the one before names no asset.
   constexpr std::array<std::string_view, 3> kSuffixes = {"", ".html", "/index.html"};
   std::string key;
-  key.reserve(path.size() + 12);
   for (const std::string_view suffix : kSuffixes) {
     key.assign("/").append(path).append(suffix);
-    if (auto body = lookup(key)) return FoundAsset{key.substr(1), std::move(*body)};
+    if (auto body = lookup(key)) return FoundAsset{std::move(key), std::move(*body)};
   }
   key.assign("/").append(kStartPage);
-  if (auto body = lookup(key)) return FoundAsset{key.substr(1), std::move(*body)};
+  if (auto body = lookup(key)) return FoundAsset{std::move(key), std::move(*body)};
   return std::nullopt;
+}
+
+// Every answer carries its content type and lets the application origin read it. The headers
+// are placed one by one: a braced list would be copied into the vector, string by string.
+HttpResponse response(int status, std::string_view content_type, std::string_view origin,
+                      std::string body) {
+  HttpResponse reply{status, {}, std::move(body)};
+  reply.headers.reserve(2);
+  reply.headers.emplace_back("Content-Type", content_type);
+  reply.headers.emplace_back("Access-Control-Allow-Origin", origin);
+  return reply;
 }
 
 HttpResponse answer(const AssetLookup& lookup, std::string_view request_url,
@@ -100,19 +113,13 @@ HttpResponse answer(const AssetLookup& lookup, std::string_view request_url,
   const std::string path = asset_path_of(path_of(request_url, origin));
   auto found = find_asset(lookup, path);
   if (!found) {
-    return HttpResponse{
-        500,
-        {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(origin)}},
-        "asset not found: " + path};
+    return response(500, "text/plain", origin, "asset not found: " + path);
   }
-  std::string body = found->name.ends_with(".html") && !is_valid_utf8(found->body)
+  std::string body = found->key.ends_with(".html") && !is_valid_utf8(found->body)
                          ? repair_utf8(found->body)
                          : std::move(found->body);
-  std::string content_type(content_type_for(path, body));
-  return HttpResponse{200,
-                      {{"Content-Type", std::move(content_type)},
-                       {"Access-Control-Allow-Origin", std::string(origin)}},
-                      std::move(body)};
+  const std::string_view content_type = content_type_for(path, body);
+  return response(200, content_type, origin, std::move(body));
 }
 
 }  // namespace
@@ -121,8 +128,8 @@ HttpResponse answer_asset_request(const AssetTable& table, std::string_view requ
                                   std::string_view origin) {
   return answer(
       [&table](const std::string& key) -> std::optional<std::string> {
-        const auto compressed = table.find(key);
-        return compressed ? brotli_decompress(*compressed) : std::nullopt;
+        const EmbeddedAsset* asset = table.find(key);
+        return asset != nullptr ? brotli_decompress(asset->brotli, asset->size) : std::nullopt;
       },
       request_url, origin);
 }

@@ -18,14 +18,14 @@ AssetTable::AssetTable(std::span<const EmbeddedAsset> sorted_entries) : entries_
   }
 }
 
-std::optional<std::span<const std::uint8_t>> AssetTable::find(std::string_view key) const {
+const EmbeddedAsset* AssetTable::find(std::string_view key) const {
   const auto it = std::lower_bound(
       entries_.begin(), entries_.end(), key,
       [](const EmbeddedAsset& entry, std::string_view wanted) { return entry.key < wanted; });
   if (it == entries_.end() || it->key != key) {
-    return std::nullopt;
+    return nullptr;
   }
-  return it->brotli;
+  return &*it;
 }
 
 }  // namespace vorn

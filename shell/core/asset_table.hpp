@@ -1,17 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
 namespace vorn {
 
 // One embedded page asset: its key ("/" followed by the path inside the page folder, "/" between
-// path parts) and the file's bytes compressed with Brotli.
+// path parts), the file's bytes compressed with Brotli, and the file's size before compression.
 struct EmbeddedAsset {
   std::string_view key;
   std::span<const std::uint8_t> brotli;
+  std::size_t size;
 };
 
 // The assets compiled into the executable, sorted by key bytewise. Defined by the source that
@@ -26,7 +27,8 @@ class AssetTable {
   // since lookups would then miss entries silently.
   explicit AssetTable(std::span<const EmbeddedAsset> sorted_entries);
 
-  std::optional<std::span<const std::uint8_t>> find(std::string_view key) const;
+  // The entry under `key`, or nullptr when there is none.
+  const EmbeddedAsset* find(std::string_view key) const;
   std::span<const EmbeddedAsset> entries() const { return entries_; }
 
  private:

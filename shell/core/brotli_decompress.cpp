@@ -6,40 +6,25 @@
 
 namespace vorn {
 
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) {
+std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed,
+                                             std::size_t size) {
   const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) {
     return std::nullopt;
   }
-  std::string output;
+  std::string output(size, '\0');
   std::size_t available_in = compressed.size();
   const std::uint8_t* next_in = compressed.data();
-  for (;;) {
-    // Let the decoder manage its ring buffer and hand out what it has produced; this avoids
-    // guessing an output size.
-    std::size_t available_out = 0;
-    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        decoder.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
-    while (BrotliDecoderHasMoreOutput(decoder.get())) {
-      std::size_t taken = 0;
-      const std::uint8_t* chunk = BrotliDecoderTakeOutput(decoder.get(), &taken);
-      output.append(reinterpret_cast<const char*>(chunk), taken);
-    }
-    switch (result) {
-      case BROTLI_DECODER_RESULT_SUCCESS:
-        if (available_in != 0) {
-          return std::nullopt;  // trailing bytes after the end of the stream
-        }
-        return output;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-        continue;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // all input given: the stream is truncated
-      case BROTLI_DECODER_RESULT_ERROR:
-        return std::nullopt;
-    }
+  std::size_t available_out = output.size();
+  auto* next_out = reinterpret_cast<std::uint8_t*>(output.data());
+  // A stream longer than `size` stops with "needs more output"; a shorter one leaves output space.
+  const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+      decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0 || available_out != 0) {
     return std::nullopt;
   }
+  return output;
 }
 
 }  // namespace vorn

@@ -50,6 +50,7 @@ const std::set<std::string_view> kContentTypes = {
 // itself, or its repair for keys that end in ".html" (only an ".html" name can find those).
 struct Fixture {
   std::map<std::string, std::vector<std::uint8_t>> values;
+  std::map<std::string, std::size_t> sizes;
   std::vector<vorn::EmbeddedAsset> entries;
   std::set<std::string> bodies;
   std::string start_page;
@@ -67,6 +68,7 @@ struct Fixture {
     };
     for (const auto& [key, body] : pages) {
       values[key] = Compress(body);
+      sizes[key] = body.size();
       bodies.insert(key.ends_with(".html") ? vorn::repair_utf8(body) : body);
     }
     start_page = pages.at("/index.html");
@@ -75,7 +77,7 @@ struct Fixture {
       values["/index.html"] = {0x1b, 0xff, 0x00};
       bodies.erase(start_page);
     }
-    for (const auto& [key, bytes] : values) entries.push_back({key, bytes});
+    for (const auto& [key, bytes] : values) entries.push_back({key, bytes, sizes[key]});
   }
 };
 
@@ -120,6 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (IsValidUtf8(input) && repaired != input) std::abort();
 
   if (!kContentTypes.contains(vorn::content_type_for(input, input))) std::abort();
-  (void)vorn::brotli_decompress({data, size});
+  (void)vorn::brotli_decompress({data, size}, size * 4);
   return 0;
 }

@@ -35,26 +35,35 @@ std::string large_body() {
 TEST(AssetBrotliDecompress, RestoresTheOriginalBytes) {
   for (const std::string& body :
        {std::string(), std::string("<!DOCTYPE html>"), std::string("a\0b\xff", 4), large_body()}) {
-    const auto restored = brotli_decompress(compress(body));
+    const auto restored = brotli_decompress(compress(body), body.size());
     ASSERT_TRUE(restored.has_value()) << body.size();
     EXPECT_EQ(*restored, body);
   }
 }
 
-TEST(AssetBrotliDecompress, RejectsDamagedStreams) {
-  const std::vector<std::uint8_t> good = compress(std::string(5000, 'x') + "tail of the stream");
+TEST(AssetBrotliDecompress, RejectsDamagedStreamsAndOtherSizes) {
+  const std::string body = std::string(5000, 'x') + "tail of the stream";
+  const std::vector<std::uint8_t> good = compress(body);
   std::vector<std::uint8_t> truncated(good.begin(), good.end() - 1);
   std::vector<std::uint8_t> trailing = good;
   trailing.push_back(0);
-  const std::vector<std::vector<std::uint8_t>> cases = {
-      {},  // no stream at all
-      truncated,
-      trailing,                        // bytes after the end of the stream
-      {'<', 'h', 't', 'm', 'l', '>'},  // not compressed
-      {0xff, 0xff, 0xff, 0xff},
+  struct Case {
+    std::vector<std::uint8_t> stream;
+    std::size_t size;
   };
-  for (const auto& damaged : cases) {
-    EXPECT_FALSE(brotli_decompress(damaged).has_value()) << damaged.size();
+  const std::vector<Case> cases = {
+      {{}, 0},  // no stream at all
+      {truncated, body.size()},
+      {trailing, body.size()},              // bytes after the end of the stream
+      {{'<', 'h', 't', 'm', 'l', '>'}, 6},  // not compressed
+      {{0xff, 0xff, 0xff, 0xff}, 4},
+      {good, body.size() - 1},  // the stream holds more than the recorded size
+      {good, body.size() + 1},  // or less
+      {good, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(brotli_decompress(c.stream, c.size).has_value())
+        << c.stream.size() << " bytes, size " << c.size;
   }
 }
 

@@ -64,7 +64,10 @@ class FixtureAssets {
     for (const auto& [key, value] : values_) {
       compressed_[key] = value ? compress(*value) : damaged();
     }
-    for (const auto& [key, bytes] : compressed_) entries_.push_back({key, bytes});
+    for (const auto& [key, bytes] : compressed_) {
+      const auto& value = values_.at(key);
+      entries_.push_back({key, bytes, value ? value->size() : 0});
+    }
     return AssetTable(entries_);
   }
   AssetFolders folders() {

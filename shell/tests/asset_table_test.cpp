@@ -16,10 +16,10 @@ constexpr std::array<std::uint8_t, 1> kD = {'d'};
 
 // Sorted bytewise: upper case before lower case, bytes above 0x7f last.
 constexpr std::array<EmbeddedAsset, 4> kEntries = {{
-    {"/Z.js", kA},
-    {"/index.html", kB},
-    {"/index.html.bak", kC},
-    {"/\xC3\xA9t\xC3\xA9.html", kD},
+    {"/Z.js", kA, 1},
+    {"/index.html", kB, 1},
+    {"/index.html.bak", kC, 1},
+    {"/\xC3\xA9t\xC3\xA9.html", kD, 1},
 }};
 
 TEST(AssetTable, FindsExactKeysOnly) {
@@ -42,27 +42,27 @@ TEST(AssetTable, FindsExactKeysOnly) {
       {"/z.js", nullptr},
   };
   for (const Case& c : cases) {
-    const auto found = table.find(c.key);
+    const EmbeddedAsset* found = table.find(c.key);
     if (c.expected == nullptr) {
-      EXPECT_FALSE(found.has_value()) << c.key;
+      EXPECT_EQ(found, nullptr) << c.key;
     } else {
-      ASSERT_TRUE(found.has_value()) << c.key;
-      EXPECT_EQ(found->data(), c.expected) << c.key;
+      ASSERT_NE(found, nullptr) << c.key;
+      EXPECT_EQ(found->brotli.data(), c.expected) << c.key;
     }
   }
 }
 
 TEST(AssetTable, EmptyTableFindsNothing) {
   const AssetTable table({});
-  EXPECT_FALSE(table.find("/index.html").has_value());
+  EXPECT_EQ(table.find("/index.html"), nullptr);
   EXPECT_TRUE(table.entries().empty());
 }
 
 TEST(AssetTable, RefusesEntriesOutOfOrderOrTwice) {
-  const std::array<EmbeddedAsset, 2> unsorted = {{{"/b", kA}, {"/a", kB}}};
-  const std::array<EmbeddedAsset, 2> duplicate = {{{"/a", kA}, {"/a", kB}}};
+  const std::array<EmbeddedAsset, 2> unsorted = {{{"/b", kA, 1}, {"/a", kB, 1}}};
+  const std::array<EmbeddedAsset, 2> duplicate = {{{"/a", kA, 1}, {"/a", kB, 1}}};
   // Signed-char order would put the accented key first.
-  const std::array<EmbeddedAsset, 2> signed_order = {{{"/\xC3\xA9", kA}, {"/a", kB}}};
+  const std::array<EmbeddedAsset, 2> signed_order = {{{"/\xC3\xA9", kA, 1}, {"/a", kB, 1}}};
   EXPECT_THROW(AssetTable{unsorted}, std::invalid_argument);
   EXPECT_THROW(AssetTable{duplicate}, std::invalid_argument);
   EXPECT_THROW(AssetTable{signed_order}, std::invalid_argument);
