@@ -1,7 +1,6 @@
 #include "core/asset_response.hpp"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -12,7 +11,7 @@
 namespace vorn {
 namespace {
 
-constexpr std::string_view kStartPage = "index.html";
+constexpr std::string_view kStartPageKey = "/index.html";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -58,67 +57,62 @@ std::string_view path_of(std::string_view request_url, std::string_view origin) 
   return rest;
 }
 
-// The asset path that the candidate names are formed from: the path without one trailing "/",
-// percent-decoded into valid UTF-8, without its leading "/"; the root is the start page.
-std::string asset_path_of(std::string_view path) {
+// The key that the candidate keys are formed from: the path without one trailing "/",
+// percent-decoded into valid UTF-8. It keeps the path's leading "/"; the root names the start page.
+std::string asset_key_of(std::string_view path) {
   if (path.ends_with('/')) {
     path.remove_suffix(1);
   }
   std::string decoded = percent_decode(path);
   if (!is_valid_utf8(decoded)) decoded = repair_utf8(decoded);
   if (decoded.empty()) {
-    return std::string(kStartPage);
-  }
-  if (decoded.front() == '/') {
-    decoded.erase(0, 1);
+    return std::string(kStartPageKey);
   }
   return decoded;
 }
 
 struct FoundAsset {
-  std::string key;
   std::string body;
+  bool html_name;  // found under a key that ends in ".html"
 };
 
 // The body of the asset under a key, or nothing when there is no usable one (missing, or a
 // value that does not decompress), so that the next name gets its turn.
 using AssetLookup = std::function<std::optional<std::string>(const std::string& key)>;
 
-std::optional<FoundAsset> find_asset(const AssetLookup& lookup, const std::string& path) {
-  // The key is "/" and the name; names are formed only when the one before names no asset.
-  constexpr std::array<std::string_view, 3> kSuffixes = {"", ".html", "/index.html"};
-  std::string key;
-  for (const std::string_view suffix : kSuffixes) {
-    key.assign("/").append(path).append(suffix);
-    if (auto body = lookup(key)) return FoundAsset{std::move(key), std::move(*body)};
+std::optional<FoundAsset> find_asset(const AssetLookup& lookup, const std::string& key) {
+  // Each candidate is formed only when the one before names no asset.
+  if (auto body = lookup(key)) return FoundAsset{std::move(*body), key.ends_with(".html")};
+  std::string candidate;
+  for (const std::string_view suffix :
+       {std::string_view(".html"), std::string_view("/index.html")}) {
+    candidate.assign(key).append(suffix);
+    if (auto body = lookup(candidate)) return FoundAsset{std::move(*body), true};
   }
-  key.assign("/").append(kStartPage);
-  if (auto body = lookup(key)) return FoundAsset{std::move(key), std::move(*body)};
+  candidate.assign(kStartPageKey);
+  if (auto body = lookup(candidate)) return FoundAsset{std::move(*body), true};
   return std::nullopt;
 }
 
-// Every answer carries its content type and lets the application origin read it. The headers
-// are placed one by one: a braced list would be copied into the vector, string by string.
+// Every answer carries its content type and lets the application origin read it.
 HttpResponse response(int status, std::string_view content_type, std::string_view origin,
                       std::string body) {
-  HttpResponse reply{status, {}, std::move(body)};
-  reply.headers.reserve(2);
-  reply.headers.emplace_back("Content-Type", content_type);
-  reply.headers.emplace_back("Access-Control-Allow-Origin", origin);
-  return reply;
+  return HttpResponse{
+      status,
+      {HttpHeader{"Content-Type", content_type}, HttpHeader{"Access-Control-Allow-Origin", origin}},
+      std::move(body)};
 }
 
 HttpResponse answer(const AssetLookup& lookup, std::string_view request_url,
                     std::string_view origin) {
-  const std::string path = asset_path_of(path_of(request_url, origin));
-  auto found = find_asset(lookup, path);
+  const std::string key = asset_key_of(path_of(request_url, origin));
+  auto found = find_asset(lookup, key);
   if (!found) {
-    return response(500, "text/plain", origin, "asset not found: " + path);
+    return response(500, "text/plain", origin, "asset not found: " + key.substr(1));
   }
-  std::string body = found->key.ends_with(".html") && !is_valid_utf8(found->body)
-                         ? repair_utf8(found->body)
-                         : std::move(found->body);
-  const std::string_view content_type = content_type_for(path, body);
+  std::string body = found->html_name && !is_valid_utf8(found->body) ? repair_utf8(found->body)
+                                                                     : std::move(found->body);
+  const std::string_view content_type = content_type_for(key, body);
   return response(200, content_type, origin, std::move(body));
 }
 

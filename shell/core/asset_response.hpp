@@ -1,18 +1,22 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/asset_folders.hpp"
 #include "core/asset_table.hpp"
 
 namespace vorn {
 
+// An answer's header: a name, which is always a static text, and its value.
+using HttpHeader = std::pair<std::string_view, std::string>;
+
 struct HttpResponse {
   int status;
-  std::vector<std::pair<std::string, std::string>> headers;
+  // "Content-Type", then "Access-Control-Allow-Origin".
+  std::array<HttpHeader, 2> headers;
   std::string body;
 };
 

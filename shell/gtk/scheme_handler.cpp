@@ -18,9 +18,8 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
                                          : answer_asset_request(app.assets, uri, kAppOrigin);
 
   auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
@@ -30,10 +29,11 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
                                         reason_phrase(response.status));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
-    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+    const std::string name_text(name);
+    if (g_ascii_strcasecmp(name_text.c_str(), "Content-Type") == 0) {
       webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
     }
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    soup_message_headers_append(headers, name_text.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
