@@ -572,6 +572,7 @@ class Suite:
             return {
                 "resolution": median([b["resolution"] for b in bridges]),
                 "median_us": median(per_call) * 1000.0,
+                "run_medians_us": [median(b["grouped"]) * 1000.0 for b in bridges],
                 "single_p99_us": percentile(singles, 0.99) * 1000.0,
                 "single_mean_us": statistics.fmean(singles) * 1000.0,
                 "in_flight_ms": median([b["inFlight"] for b in bridges]),
@@ -607,6 +608,12 @@ class Suite:
                      "%.2fx, %.2fx Vorn; %.2fx, %.2fx bare handler"
                      % (x["median_us"] / v["median_us"], x["in_flight_ms"] / v["in_flight_ms"],
                         x["median_us"] / f["median_us"], x["in_flight_ms"] / f["in_flight_ms"]))
+        # Vorn and the bare handler run next to each other in every round, so a round's ratio is
+        # spared the machine's drift between rounds that the ratio of the overall medians is not.
+        rounds = list(zip(v["run_medians_us"], f["run_medians_us"]))
+        self.notes.append("sequential median per bridge round, Vorn / bare handler: %s; median of the "
+                          "rounds' ratios %.2fx" % (", ".join("%.0f / %.0f us" % r for r in rounds),
+                                                    median([a / b for a, b in rounds])))
         self.notes.append("bridge runs per program: %d, 10,000 calls per figure and run; the page's timer "
                           "ticks in %.0f ms, so the median is the per-call time of groups of 100 calls, the "
                           "p99 that of single calls" % (self.args.bridge_runs, v["resolution"]))
