@@ -1,6 +1,5 @@
 """A small W3C WebDriver client over urllib, enough to drive one window."""
 
-import base64
 import json
 import urllib.error
 import urllib.request
@@ -136,12 +135,3 @@ class Session:
 
     def set_window_rect(self, **rect):
         return self._post("window/rect", rect)
-
-    def screenshot(self, path):
-        """Saves a PNG of the page once it has painted its current state."""
-        self.execute_async("const done = arguments[0];"
-                           "requestAnimationFrame(() => requestAnimationFrame(() => done(null)));")
-        png = base64.b64decode(self._get("screenshot"))
-        with open(path, "wb") as file:
-            file.write(png)
-        return path
