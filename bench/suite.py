@@ -302,6 +302,8 @@ class Suite:
             "vorn": [self.vorn_bench],
             "bare": [self.bare, self.start_page, "--trust", self.cert, "--size", WINDOW],
             "direct": [self.bare, REMOTE_URL + "/", "--trust", self.cert, "--size", WINDOW],
+            "direct-cpu": [self.bare, REMOTE_URL + "/", "--trust", self.cert, "--size", WINDOW,
+                           "--cpu-drawing"],
             "minibrowser": [MINIBROWSER, "--ignore-tls-errors", self.start_page],
             **{name: [path] for name, path in self.variants.items()},
         }
@@ -376,7 +378,7 @@ class Suite:
         programs = self.startup_programs()
         names = list(programs)
         samples = {name: [] for name in names}
-        run = lambda name: self.launch_to_remote(programs[name], name != "direct")
+        run = lambda name: self.launch_to_remote(programs[name], not name.startswith("direct"))
         for name in names:  # the first start of a session also starts the accessibility bus
             run(name)
         for rep in range(self.args.startup_runs):
@@ -399,9 +401,11 @@ class Suite:
                  "<= 0.80x MiniBrowser", "met" if v / m <= 0.80 else "MISSED")
         v, d = med("vorn", "remote_load"), med("direct", "remote_load")
         b, m = med("bare", "remote_load"), med("minibrowser", "remote_load")
+        c = med("direct-cpu", "remote_load")
         self.row("start-up", "start -> remote page load", ms(v),
-                 "bare direct %s (%.2fx), bare via start page %s (%.2fx), MiniBrowser %s (%.2fx)"
-                 % (ms(d), v / d, ms(b), v / b, ms(m), v / m),
+                 "bare direct %s (%.2fx), bare direct on the CPU %s (%.2fx), bare via start page %s "
+                 "(%.2fx), MiniBrowser %s (%.2fx)"
+                 % (ms(d), v / d, ms(c), v / c, ms(b), v / b, ms(m), v / m),
                  "<= 0.95x bare direct", "met" if v / d <= 0.95 else "MISSED")
         for name in self.variants:
             for key, label in (("remote_load", "start -> remote page load"), ("pss", "PSS")):
@@ -416,7 +420,7 @@ class Suite:
                            ("first_request", "  first remote request at"),
                            ("remote_load", "  remote page load at")):
             cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
-                     for name in ("bare", "direct", "minibrowser")]
+                     for name in ("bare", "direct", "direct-cpu", "minibrowser")]
             self.row("start-up", label, ms(med("vorn", key)), ", ".join(cells))
         self.row("start-up", "  loading the GTK backend (dlopen)", "%.1f ms" % probe["vorn_load"],
                  "WebKitGTK alone %.1f ms (%.2fx)" % (probe["webkit_load"],
@@ -426,9 +430,11 @@ class Suite:
 
         v, d = med("vorn", "pss"), med("direct", "pss")
         b, m = med("bare", "pss"), med("minibrowser", "pss")
+        c = med("direct-cpu", "pss")
         self.row("memory", "PSS, all processes, after hand-over", "%.1f MB" % v,
-                 "bare direct %.1f MB (%+.1f), bare via start page %.1f MB (%+.1f), MiniBrowser %.1f MB (%+.1f)"
-                 % (d, v - d, b, v - b, m, v - m),
+                 "bare direct %.1f MB (%+.1f), bare direct on the CPU %.1f MB (%+.1f), bare via start "
+                 "page %.1f MB (%+.1f), MiniBrowser %.1f MB (%+.1f)"
+                 % (d, v - d, c, v - c, b, v - b, m, v - m),
                  "<= bare direct + 5 MB", "met" if v <= d + 5 else "MISSED")
         kinds = sorted({k for name in names for s in samples[name] for k in s["pss_by_kind"]},
                        key=lambda k: ["ui", "network", "web", "bubblewrap", "D-Bus proxy"].index(k)
@@ -436,7 +442,8 @@ class Suite:
         for kind in kinds:
             value = lambda name: median([s["pss_by_kind"].get(kind, 0.0) for s in samples[name]])
             self.row("memory", "  %s process(es)" % kind, "%.1f MB" % value("vorn"),
-                     ", ".join("%s %.1f MB" % (name, value(name)) for name in ("bare", "direct", "minibrowser")))
+                     ", ".join("%s %.1f MB" % (name, value(name))
+                               for name in ("bare", "direct", "direct-cpu", "minibrowser")))
         self.memory_breakdown(samples)
         spread = lambda name: "%.1f-%.1f" % (min(s["pss"] for s in samples[name]),
                                              max(s["pss"] for s in samples[name]))
@@ -452,15 +459,21 @@ class Suite:
                           "MiniBrowser %(minibrowser)d" % counts)
         for name in names:
             self.notes.append("%s children: %s" % (name, ", ".join(samples[name][0]["names"])))
-        self.notes.append("start-up runs per program: %d (a new order every round); 'bare direct' opens the "
-                          "remote page itself, the others hand over from the start page"
-                          % self.args.startup_runs)
+        self.notes.append("start-up runs per program: %d (a new order every round); 'bare direct' and "
+                          "'direct-cpu' (with hardware acceleration off) open the remote page itself, the "
+                          "others hand over from the start page" % self.args.startup_runs)
+        has_device = any(Path("/dev/dri").glob("renderD*")) or Path("/dev/nvidiactl").exists()
+        self.notes.append("this computer %s, so Vorn %s" % (
+            ("has a graphics device", "composites its pages with it, as the bare views do") if has_device
+            else ("has no graphics device", "draws its pages on the CPU; the other bare views "
+                                             "composite them with GL drawn in software")))
 
     def memory_breakdown(self, samples):
         """PSS of the UI, network and web processes by kind of mapping (memory_map.py), Vorn
         beside the bare views and the variants; with --memory-files, every file whose share
         differs from the bare direct view's."""
-        others = [("direct", "bare direct"), ("bare", "via start page")] + [(v, v) for v in self.variants]
+        others = [("direct", "bare direct"), ("direct-cpu", "on the CPU"), ("bare", "via start page")]
+        others += [(v, v) for v in self.variants]
         for kind in ("ui", "network", "web"):
             def value(name, part, key):
                 return median([s["maps"].get(kind, ({}, {}))[part].get(key, 0.0) for s in samples[name]])

@@ -3,8 +3,10 @@
 // a main-world message handler "floor" that answers at once, and a burst of native-to-page
 // events through the same call that Vorn uses to emit. --size gives the window's size (a view's
 // memory grows with the area it paints, so the benchmark opens it at the size of Vorn's window).
+// --cpu-drawing turns hardware acceleration off, as Vorn does on a computer without a graphics
+// device, for a like-for-like comparison there.
 //
-//   vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT]
+//   vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT] [--cpu-drawing]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   const char* url = nullptr;
   const char* trust = nullptr;
   bool floor = false;
+  bool cpu_drawing = false;
   int width = 1200;
   int height = 800;
   for (int i = 1; i < argc; ++i) {
@@ -58,6 +61,8 @@ int main(int argc, char** argv) {
       trust = argv[++i];
     } else if (std::strcmp(argv[i], "--floor") == 0) {
       floor = true;
+    } else if (std::strcmp(argv[i], "--cpu-drawing") == 0) {
+      cpu_drawing = true;
     } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
       char* end = nullptr;
       width = static_cast<int>(std::strtol(argv[++i], &end, 10));
@@ -67,7 +72,9 @@ int main(int argc, char** argv) {
     }
   }
   if (url == nullptr || width <= 0 || height <= 0) {
-    g_printerr("usage: vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT]\n");
+    g_printerr(
+        "usage: vorn_bare_view URL [--trust CERT_PEM] [--floor] [--size WIDTHxHEIGHT] "
+        "[--cpu-drawing]\n");
     return 2;
   }
 
@@ -92,6 +99,10 @@ int main(int argc, char** argv) {
   }
   g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                         "user-content-manager", content, nullptr));
+  if (cpu_drawing) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(g_view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
