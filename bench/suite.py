@@ -485,13 +485,14 @@ class Suite:
                              ", ".join("%s %.1f MB (%+.1f)" % (label, x, v - x) for label, x in cells))
             if not self.args.memory_files:
                 continue
-            files = {f for name in ("vorn", "direct") for s in samples[name]
+            files = {f for name in ("vorn", "direct", "direct-cpu") for s in samples[name]
                      for f in s["maps"].get(kind, ({}, {}))[1]}
             for f in sorted(files):
-                v, d = value("vorn", 1, f), value("direct", 1, f)
-                if abs(v - d) >= self.args.memory_files:
+                v, d, c = (value(name, 1, f) for name in ("vorn", "direct", "direct-cpu"))
+                if max(abs(v - d), abs(v - c)) >= self.args.memory_files:
                     self.row("memory", "    %s: %s" % (kind, f), "%.2f MB" % v,
-                             "bare direct %.2f MB (%+.2f)" % (d, v - d))
+                             "bare direct %.2f MB (%+.2f), on the CPU %.2f MB (%+.2f)"
+                             % (d, v - d, c, v - c))
 
     def load_probe(self):
         probe = str(self.release / "bench/vorn_load_probe")
@@ -737,7 +738,7 @@ def main():
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=EXECUTABLE",
                         help="another build of the benchmark executable to start in the same rotation")
     parser.add_argument("--memory-files", type=float, default=0.0, metavar="MB",
-                        help="also list every mapped file whose PSS differs from the bare direct "
+                        help="also list every mapped file whose PSS differs from either bare direct "
                              "view's by at least MB")
     parser.add_argument("--probe-runs", type=int, default=11)
     parser.add_argument("--settle", type=float, default=1.0)
