@@ -78,7 +78,6 @@ def test_window_cannot_be_made_smaller_than_800_by_600(session):
         assert size(x_window("Vorn")) == expected
 
 
-
 # Draws red with WebGL and reads one pixel back.
 WEBGL_RED = """const gl = document.createElement('canvas').getContext('webgl');
 if (!gl) return null;
