@@ -471,7 +471,7 @@ class Suite:
     def memory_breakdown(self, samples):
         """PSS of the UI, network and web processes by kind of mapping (memory_map.py), Vorn
         beside the bare views and the variants; with --memory-files, every file whose share
-        differs from the bare direct view's."""
+        differs from either bare direct view's."""
         others = [("direct", "bare direct"), ("direct-cpu", "on the CPU"), ("bare", "via start page")]
         others += [(v, v) for v in self.variants]
         for kind in ("ui", "network", "web"):
