@@ -40,9 +40,12 @@ SCREEN = (1920, 1080)
 # size too, since a view's memory grows with the area it paints.
 WINDOW = "%dx%d" % (SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4)
 
+# Reports the remote page's load; the answer names the page to go on to, if any.
 LOAD_REPORTER = """<script>
 addEventListener('load', function () {
-  fetch('/__mark?event=remote-load&t=' + (performance.timeOrigin + performance.now()));
+  fetch('/__mark?event=remote-load&t=' + (performance.timeOrigin + performance.now()))
+    .then(function (answer) { return answer.text(); })
+    .then(function (next) { if (next) window.location.href = next; });
 });
 </script>
 """
@@ -61,6 +64,10 @@ class Board:
 
     def record(self, kind, data):
         self.events.put((kind, data, time.time()))
+
+    def record_mark(self, query):
+        marks = {k: v[0] for k, v in parse_qs(query).items()}
+        self.record(marks.get("event", ""), marks)
 
     def wait(self, kind, timeout, match=None):
         deadline = time.time() + timeout
@@ -101,16 +108,19 @@ class MarkHandler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         parts = urlsplit(self.path)
-        query = {k: v[0] for k, v in parse_qs(parts.query).items()}
         if parts.path == "/mark":
-            BOARD.record(query.get("event", ""), query)
-            self._answer(BOARD.next_url if query.get("event") == "start-page" else "")
-        else:
-            self._answer("")
+            BOARD.record_mark(parts.query)
+        self._answer("")
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        body = json.loads(self.rfile.read(length) or b"{}")
+        data = self.rfile.read(length)
+        parts = urlsplit(self.path)
+        if parts.path == "/mark":  # a beacon
+            BOARD.record_mark(parts.query)
+            self._answer("")
+            return
+        body = json.loads(data or b"{}")
         BOARD.record("result:" + str(body.get("kind")), body)
         self._answer(BOARD.result_answer if body.get("kind") == "bridge" else "")
 
@@ -138,8 +148,8 @@ class RemoteHandler(BaseHTTPRequestHandler):
         elif parts.path == "/demo.js":
             self._send(remote_standin.DEMO_SCRIPT.encode(), "text/javascript; charset=utf-8")
         elif parts.path == "/__mark":
-            BOARD.record("remote-load", {k: v[0] for k, v in parse_qs(parts.query).items()})
-            self._send(b"", "text/plain")
+            BOARD.record_mark(parts.query)
+            self._send(BOARD.next_url.encode(), "text/plain")
         else:
             self._send(b"", "text/plain")
 
@@ -248,6 +258,19 @@ def cpu_seconds(root):
     return times
 
 
+def tree_cpu_seconds(root):
+    """User and system CPU time of a process and all its descendants so far, reaped ones included."""
+    total = 0.0
+    for pid in [root, *descendants(root)]:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(x) for x in fields[11:15]) / CLOCK_TICKS
+        except OSError:
+            pass
+    return total
+
+
 def stop(process, extra_pids=()):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -330,7 +353,7 @@ class Suite:
 
     def launch_to_remote(self, command, through_start_page=True):
         BOARD.clear()
-        BOARD.next_url = REMOTE_URL + "/"
+        BOARD.next_url = ""
         t0 = time.time()
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         children = []
@@ -338,6 +361,7 @@ class Suite:
             start = BOARD.wait("start-page", 60)[0] if through_start_page else None
             _, request_at = BOARD.wait("remote-request", 60)
             remote, _ = BOARD.wait("remote-load", 60)
+            cpu_at_load = tree_cpu_seconds(process.pid)
             time.sleep(self.args.settle)
             children = descendants(process.pid)
             _, _, root_start = proc_stat(process.pid)
@@ -361,8 +385,10 @@ class Suite:
             return {
                 "others": others,
                 "start_load": float(start["t"]) / 1000.0 - t0 if start else float("nan"),
+                "start_navigation": float((start or {}).get("navigation", "nan")) / 1000.0 - t0,
                 "remote_load": float(remote["t"]) / 1000.0 - t0,
                 "first_request": request_at - t0,
+                "cpu_at_load": cpu_at_load,
                 "pss": sum(pss_by_kind.values()),
                 "pss_by_kind": pss_by_kind,
                 "maps": maps,
@@ -416,12 +442,16 @@ class Suite:
         # The breakdown: when each step happened, from the runner starting the process.
         for key, label in (("network_spawn", "  network process started at"),
                            ("web_spawn", "  web process started at"),
+                           ("start_navigation", "  start page's navigation began at"),
                            ("start_load", "  start page hands over at"),
                            ("first_request", "  first remote request at"),
                            ("remote_load", "  remote page load at")):
             cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
-                     for name in ("bare", "direct", "direct-cpu", "minibrowser")]
+                     for name in ("bare", "direct", "direct-cpu", "minibrowser", *self.variants)]
             self.row("start-up", label, ms(med("vorn", key)), ", ".join(cells))
+        self.row("start-up", "  CPU used by all processes by then", ms(med("vorn", "cpu_at_load")),
+                 ", ".join("%s %s" % (name, ms(med(name, "cpu_at_load")))
+                           for name in ("bare", "direct", "direct-cpu", "minibrowser")))
         self.row("start-up", "  loading the GTK backend (dlopen)", "%.1f ms" % probe["vorn_load"],
                  "WebKitGTK alone %.1f ms (%.2fx)" % (probe["webkit_load"],
                                                      probe["vorn_load"] / probe["webkit_load"]))
