@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 
 #include "core/app_context.hpp"
@@ -9,8 +10,10 @@
 namespace vorn {
 
 // Entry point of the GTK backend library: runs the registered primary application until it
-// exits and returns its exit status.
-using BackendMain = int (*)(GApplication* app, AppContext* context, int argc, char** argv);
+// exits and returns its exit status. It calls `toolkit_started` once, when GTK and the web
+// context have started and the process's start switches (start_switches.hpp) can go.
+using BackendMain = int (*)(GApplication* app, AppContext* context, int argc, char** argv,
+                            const std::function<void()>& toolkit_started);
 inline constexpr const char* kBackendEntryPoint = "vorn_backend_main";
 
 // Loads the backend from beside the executable (build tree) or from its install folder.

@@ -14,6 +14,8 @@
 #include "backend_loader.hpp"
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
+#include "core/graphics_device.hpp"
+#include "core/start_switches.hpp"
 #include "forwarding_application.hpp"
 #include "instance_lock.hpp"
 #include "running_instance.hpp"
@@ -88,9 +90,20 @@ GApplication* register_application(bool automation) {
   return app;
 }
 
+// Switches that GTK and WebKit read while they start. Without a graphics device, GL is drawn in
+// software, and the window draws its widgets with cairo and its pages on the CPU: GTK would still
+// open GL when it opens the display, to pick visuals for GL drawing (loading Mesa's software
+// driver and LLVM, about 100 ms before the window can be built), and WebKit would open it for
+// pages drawn on the GPU before the first page can load.
+std::vector<StartSwitches::Switch> toolkit_start_switches() {
+  if (has_graphics_device()) return {};
+  return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+}
+
 }  // namespace
 
 void run() {
+  StartSwitches start_switches(toolkit_start_switches());  // before the first thread
   AppContext context = build_context_on_thread(build_context);
 
   std::vector<std::string> arguments = process_arguments();
@@ -124,7 +137,7 @@ void run() {
   int status = 0;
   {
     SessionBusKeeper bus_keeper(app);
-    status = backend_main(app, &context, argc, argv.data());
+    status = backend_main(app, &context, argc, argv.data(), [&] { start_switches.clear(); });
   }
   std::exit(status);
 }

@@ -1,16 +1,18 @@
 #include <gio/gio.h>
 
+#include <functional>
 #include <utility>
 
 #include "application.hpp"
 #include "data_folder.hpp"
 
 // Called by run() in the primary instance, once the application is registered on the bus.
-extern "C" __attribute__((visibility("default"))) int vorn_backend_main(GApplication* app,
-                                                                        vorn::AppContext* context,
-                                                                        int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int vorn_backend_main(
+    GApplication* app, vorn::AppContext* context, int argc, char** argv,
+    const std::function<void()>& toolkit_started) {
   vorn::gtk::DataFolder data = vorn::gtk::check_data_folder(context->settings.identifier);
   gtk_init(nullptr, nullptr);
-  vorn::gtk::Application application(app, *context, std::move(data));
+  vorn::gtk::Application application(app, *context, std::move(data));  // builds the web context
+  toolkit_started();
   return application.run(argc, argv);
 }

@@ -55,6 +55,13 @@ def test_open_oauth_url_starts_the_default_browser_with_the_exact_address(app, s
     assert sorted(opened(app.desktop, len(ADDRESSES))) == sorted(ADDRESSES)
 
 
+def test_the_default_browser_inherits_none_of_the_switches_vorn_starts_its_toolkit_with(app, session):
+    assert session.settle(OPEN, ADDRESSES[0]) == {"value": None}
+    assert opened(app.desktop, 1) == [ADDRESSES[0]]
+    environment = json.loads(app.desktop.browser_log.read_text().splitlines()[0])["environment"]
+    assert not {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER"} & set(environment)
+
+
 def test_open_oauth_url_calls_made_together_each_open_once_and_resolve(app, session):
     addresses = [f"https://127.0.0.1:47480/authorize?call={i}" for i in range(12)]
     answers = session.settle(f"Promise.all(args[0].map(url => {OPEN.replace('args[0]', 'url')}))",

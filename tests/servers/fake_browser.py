@@ -2,8 +2,9 @@
 """A stand-in for the user's default web browser, for end-to-end tests.
 
 Invoked as `fake_browser.py URL` through a desktop entry. It appends
-{"url": URL, "mode": MODE} as one JSON line to $VORN_FAKE_BROWSER_LOG, then acts
-by $VORN_FAKE_BROWSER_MODE:
+{"url": URL, "mode": MODE, "environment": [names]} as one JSON line to
+$VORN_FAKE_BROWSER_LOG, with the names (not the values) of the environment
+variables it was started with, then acts by $VORN_FAKE_BROWSER_MODE:
 
   record  only record (the default)
   allow   walk the authorize address through the auth stand-in, agree at its
@@ -57,7 +58,7 @@ def record(url: str, mode: str) -> None:
     path = os.environ.get("VORN_FAKE_BROWSER_LOG")
     if not path:
         return
-    line = json.dumps({"url": url, "mode": mode}) + "\n"
+    line = json.dumps({"url": url, "mode": mode, "environment": sorted(os.environ)}) + "\n"
     with open(path, "a", encoding="utf-8") as log:
         fcntl.flock(log, fcntl.LOCK_EX)
         log.write(line)

@@ -47,7 +47,10 @@ class Desktop:
         return subprocess.run([FAKE_BROWSER, url], env=env, capture_output=True, text=True, timeout=60)
 
     def log_lines(self):
-        return [json.loads(line) for line in self.log.read_text().splitlines()] if self.log.exists() else []
+        if not self.log.exists():
+            return []
+        records = [json.loads(line) for line in self.log.read_text().splitlines()]
+        return [{k: v for k, v in record.items() if k != "environment"} for record in records]
 
     def wait_for(self, path):
         deadline = time.monotonic() + WAIT_S
