@@ -95,16 +95,18 @@ GApplication* register_application(bool automation) {
 // open GL when it opens the display, to pick visuals for GL drawing (loading Mesa's software
 // driver and LLVM, about 100 ms before the window can be built), and WebKit would open it for
 // pages drawn on the GPU before the first page can load.
-std::vector<StartSwitches::Switch> toolkit_start_switches() {
-  if (has_graphics_device()) return {};
+std::vector<StartSwitches::Switch> toolkit_start_switches(bool graphics_device) {
+  if (graphics_device) return {};
   return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
 }
 
 }  // namespace
 
 void run() {
-  StartSwitches start_switches(toolkit_start_switches());  // before the first thread
+  const bool graphics_device = has_graphics_device();
+  StartSwitches start_switches(toolkit_start_switches(graphics_device));  // before the first thread
   AppContext context = build_context_on_thread(build_context);
+  context.graphics_device = graphics_device;
 
   std::vector<std::string> arguments = process_arguments();
   std::vector<char*> argv;

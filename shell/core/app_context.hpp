@@ -33,12 +33,15 @@ struct AppContext {
   std::span<const std::uint8_t, 4096> default_icon_rgba;
   BridgeScripts scripts;
   AccessRules access;
-  std::string remote_url;      // the remote web application's root address
-  std::string extra_ca_pem;    // certificate trusted for the remote host (loopback builds only)
-  bool automation = false;     // test builds driven by WebDriver
+  std::string remote_url;    // the remote web application's root address
+  std::string extra_ca_pem;  // certificate trusted for the remote host (loopback builds only)
+  bool automation = false;   // test builds driven by WebDriver
   // Development builds: the pages are answered from these folders instead of `assets`.
   std::optional<AssetFolders> live_pages;
   bool developer_tools = false;  // the web view's inspector (development builds only)
+  // Whether this computer has a graphics device (graphics_device.hpp), looked up once at start:
+  // without one the pages are drawn on the CPU.
+  bool graphics_device = true;
 };
 
 // Everything that is fixed when the executable is built, assembled into a context.

@@ -8,7 +8,6 @@
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
-#include "core/graphics_device.hpp"
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
 #include "core/url/url.hpp"
@@ -194,7 +193,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
   webkit_settings_set_enable_developer_extras(settings, context_.developer_tools);
   // With no graphics device, WebKit would composite through GL drawn in software: some 75 MB
   // more in the web process than drawing the pages on the CPU. WebGL still works without it.
-  if (!has_graphics_device()) {
+  if (!context_.graphics_device) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
