@@ -242,17 +242,20 @@ def merge_maps(first, second):
     return tuple(merged)
 
 
+def process_cpu_seconds(pid, reaped_children=False):
+    """User and system CPU time of one process so far, with that of its reaped children if asked."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return sum(int(x) for x in fields[11:15 if reaped_children else 13]) / CLOCK_TICKS
+
+
 def cpu_seconds(root):
     """User and system CPU time of the UI process and of its web process, so far."""
-    def used(pid):
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
-    times = {"ui": used(root), "web": 0.0}
+    times = {"ui": process_cpu_seconds(root), "web": 0.0}
     for pid in descendants(root):
         try:
             if "WebProces" in proc_stat(pid)[0]:
-                times["web"] += used(pid)
+                times["web"] += process_cpu_seconds(pid)
         except OSError:
             pass
     return times
@@ -263,9 +266,7 @@ def tree_cpu_seconds(root):
     total = 0.0
     for pid in [root, *descendants(root)]:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += sum(int(x) for x in fields[11:15]) / CLOCK_TICKS
+            total += process_cpu_seconds(pid, reaped_children=True)
         except OSError:
             pass
     return total
