@@ -10,10 +10,11 @@
 namespace vorn {
 
 // Entry point of the GTK backend library: runs the registered primary application until it
-// exits and returns its exit status. It calls `toolkit_started` once, when GTK and the web
-// context have started and the process's start switches (start_switches.hpp) can go.
+// exits and returns its exit status. It calls `first_page_started` once, when the window's first
+// page has started loading: GTK, the web context and the page's web process have all started by
+// then, and the process's start switches (start_switches.hpp) can go.
 using BackendMain = int (*)(GApplication* app, AppContext* context, int argc, char** argv,
-                            const std::function<void()>& toolkit_started);
+                            const std::function<void()>& first_page_started);
 inline constexpr const char* kBackendEntryPoint = "vorn_backend_main";
 
 // Loads the backend from beside the executable (build tree) or from its install folder.

@@ -94,7 +94,8 @@ GApplication* register_application(bool automation) {
 // software, and the window draws its widgets with cairo and its pages on the CPU: GTK would still
 // open GL when it opens the display, to pick visuals for GL drawing (loading Mesa's software
 // driver and LLVM, about 100 ms before the window can be built), and WebKit would open it for
-// pages drawn on the GPU before the first page can load.
+// pages drawn on the GPU before the first page can load. The web process opens the display
+// with GTK too, so the switches stay until it has started.
 std::vector<StartSwitches::Switch> toolkit_start_switches(bool graphics_device) {
   if (graphics_device) return {};
   return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};

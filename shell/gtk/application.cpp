@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "core/app_origin.hpp"
 #include "core/deep_link_relay.hpp"
@@ -76,11 +77,13 @@ std::optional<PermissionRequests::TestHook> permission_test_hook(bool automation
 }
 }  // namespace
 
-Application::Application(GApplication* app, AppContext& context, DataFolder data_folder)
+Application::Application(GApplication* app, AppContext& context, DataFolder data_folder,
+                         std::function<void()> first_page_started)
     : app_(app),
       context_(context),
       pool_(kBrowserLaunchWorkers),
-      data_folder_(std::move(data_folder)) {
+      data_folder_(std::move(data_folder)),
+      first_page_started_(std::move(first_page_started)) {
   // URL-scheme delivery: every command line (ours, or one forwarded by a second start) carries
   // the links the desktop asked us to open.
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
@@ -255,7 +258,9 @@ void Application::create_main_window(WebKitWebView* view) {
                            this);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), main_->window());
 
+  // WebKit starts the page's web process here, before this returns.
   webkit_web_view_load_uri(view, std::string(kAppRootUrl).c_str());
+  if (first_page_started_) std::exchange(first_page_started_, nullptr)();
   run_setup_hook(*this, [this](const std::vector<std::string>& links) {
     relay_deep_links(links, [this](std::string_view name, const nlohmann::json& payload) {
       bridge_->emit(name, payload);

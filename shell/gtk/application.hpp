@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,10 @@ namespace vorn::gtk {
 // command dispatcher's environment and the deep-link delivery from the command line.
 class Application final : private SetupHost {
  public:
-  Application(GApplication* app, AppContext& context, DataFolder data_folder);
+  // `first_page_started` is called once, when the window's first page has started loading and
+  // its web process has been started.
+  Application(GApplication* app, AppContext& context, DataFolder data_folder,
+              std::function<void()> first_page_started);
   ~Application() override;
 
   int run(int argc, char** argv);
@@ -66,6 +70,7 @@ class Application final : private SetupHost {
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;
+  std::function<void()> first_page_started_;
   bool started_ = false;
   bool driven_by_automation_ = false;
 };

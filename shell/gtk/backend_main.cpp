@@ -9,10 +9,9 @@
 // Called by run() in the primary instance, once the application is registered on the bus.
 extern "C" __attribute__((visibility("default"))) int vorn_backend_main(
     GApplication* app, vorn::AppContext* context, int argc, char** argv,
-    const std::function<void()>& toolkit_started) {
+    const std::function<void()>& first_page_started) {
   vorn::gtk::DataFolder data = vorn::gtk::check_data_folder(context->settings.identifier);
   gtk_init(nullptr, nullptr);
-  vorn::gtk::Application application(app, *context, std::move(data));  // builds the web context
-  toolkit_started();
+  vorn::gtk::Application application(app, *context, std::move(data), first_page_started);
   return application.run(argc, argv);
 }
