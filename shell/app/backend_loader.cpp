@@ -20,8 +20,8 @@ std::filesystem::path executable_folder() {
 
 BackendMain load_backend(std::string& error) {
   const auto folder = executable_folder();
-  for (const auto& candidate : {folder / VORN_BACKEND_FILE,
-                                folder / VORN_BACKEND_INSTALL_DIR / VORN_BACKEND_FILE}) {
+  for (const auto& candidate :
+       {folder / VORN_BACKEND_FILE, folder / VORN_BACKEND_INSTALL_DIR / VORN_BACKEND_FILE}) {
     if (!std::filesystem::exists(candidate)) continue;
     void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {

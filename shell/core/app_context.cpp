@@ -23,9 +23,9 @@ AppContext build_app_context(const CompiledInputs& inputs) {
   return AppContext{std::move(settings),      version,
                     make_product_info(),      AssetTable(inputs.assets),
                     inputs.default_icon_rgba, std::move(scripts),
-                    std::move(access),     inputs.remote_url,
-                    inputs.extra_ca_pem,   inputs.automation,
-                    inputs.live_pages,     inputs.developer_tools};
+                    std::move(access),        inputs.remote_url,
+                    inputs.extra_ca_pem,      inputs.automation,
+                    inputs.live_pages,        inputs.developer_tools};
 }
 
 }  // namespace vorn

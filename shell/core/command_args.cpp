@@ -48,7 +48,8 @@ std::variant<std::string, ArgumentError> decode_string_argument(const nlohmann::
     return ArgumentError{std::move(message)};
   }
   if (!member->is_string()) {
-    return ArgumentError{argument_prefix(command, key) + describe_type_mismatch(*member, "a string")};
+    return ArgumentError{argument_prefix(command, key) +
+                         describe_type_mismatch(*member, "a string")};
   }
   return member->get<std::string>();
 }

@@ -22,25 +22,25 @@ void start_open_oauth_url(const nlohmann::json& args, CallReply& reply,
                           const CommandContext& context) {
   // std::function needs copyable captures; the reply travels in a shared_ptr and is answered once.
   auto shared_reply = std::make_shared<CallReply>(std::move(reply));
-  context.run_in_background([args, shared_reply, &opener = context.opener,
-                             to_ui = context.run_on_ui_thread] {
-    auto address = decode_string_argument(args, "open_oauth_url", "url");
-    std::optional<std::string> failure;
-    if (auto* error = std::get_if<ArgumentError>(&address)) {
-      failure = error->message;
-    } else if (auto refusal = browser_address_refusal(std::get<std::string>(address))) {
-      failure = "Failed to open browser: " + std::string(*refusal);
-    } else if (auto opener_error = opener.open(std::get<std::string>(address))) {
-      failure = "Failed to open browser: " + *opener_error;
-    }
-    to_ui([shared_reply, failure = std::move(failure)] {
-      if (failure) {
-        shared_reply->reject(*failure);
-      } else {
-        shared_reply->resolve(nullptr);
-      }
-    });
-  });
+  context.run_in_background(
+      [args, shared_reply, &opener = context.opener, to_ui = context.run_on_ui_thread] {
+        auto address = decode_string_argument(args, "open_oauth_url", "url");
+        std::optional<std::string> failure;
+        if (auto* error = std::get_if<ArgumentError>(&address)) {
+          failure = error->message;
+        } else if (auto refusal = browser_address_refusal(std::get<std::string>(address))) {
+          failure = "Failed to open browser: " + std::string(*refusal);
+        } else if (auto opener_error = opener.open(std::get<std::string>(address))) {
+          failure = "Failed to open browser: " + *opener_error;
+        }
+        to_ui([shared_reply, failure = std::move(failure)] {
+          if (failure) {
+            shared_reply->reject(*failure);
+          } else {
+            shared_reply->resolve(nullptr);
+          }
+        });
+      });
 }
 
 }  // namespace

@@ -13,7 +13,14 @@ const SecretSchema* key_schema() {
       "com.vorn.app.SessionKey",
       SECRET_SCHEMA_NONE,
       {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -30,8 +37,9 @@ std::string new_key() {
   GObjectPtr<GFile> source(g_file_new_for_path("/dev/urandom"));
   GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, &error));
   gsize read = 0;
-  const bool ok = stream && g_input_stream_read_all(G_INPUT_STREAM(stream.get()), bytes.data(),
-                                                    bytes.size(), &read, nullptr, &error) &&
+  const bool ok = stream &&
+                  g_input_stream_read_all(G_INPUT_STREAM(stream.get()), bytes.data(), bytes.size(),
+                                          &read, nullptr, &error) &&
                   read == bytes.size();
   g_clear_error(&error);
   if (!ok) return {};

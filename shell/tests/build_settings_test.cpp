@@ -45,7 +45,8 @@ TEST(BuildSettings, ParsesSemanticVersions) {
   EXPECT_EQ(version.major, 2u);
   EXPECT_EQ(version.minor, 0u);
   EXPECT_EQ(version.patch, 0u);
-  for (const char* bad : {"", "2", "2.0", "2.0.", "a.b.c", "2.0.0.0", "02.0.0", "2.-1.0", " 2.0.0"}) {
+  for (const char* bad :
+       {"", "2", "2.0", "2.0.", "a.b.c", "2.0.0.0", "02.0.0", "2.-1.0", " 2.0.0"}) {
     EXPECT_THROW(parse_semantic_version(bad), std::invalid_argument) << bad;
   }
 }

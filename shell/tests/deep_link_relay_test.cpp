@@ -50,9 +50,8 @@ TEST(DeepLinkRelay, PayloadIsFragmentElseQueryElseNothing) {
 TEST(DeepLinkRelay, EmitsOneEventPerUsableLinkInOrder) {
   const Events events = relay({"garbage", "vorn://oauth/callback?code=1", "vorn://x",
                                "vorn://oauth/callback#code=2", "vorn://oauth/callback?code=3"});
-  const Events expected = {{"oauth-callback", "code=1"},
-                           {"oauth-callback", "code=2"},
-                           {"oauth-callback", "code=3"}};
+  const Events expected = {
+      {"oauth-callback", "code=1"}, {"oauth-callback", "code=2"}, {"oauth-callback", "code=3"}};
   EXPECT_EQ(events, expected);
   EXPECT_TRUE(relay({}).empty());
 }

@@ -13,13 +13,16 @@ TEST(WindowPlacement, TakesThreeQuartersTruncated) {
     PhysicalSize monitor;
     PhysicalSize expected;
   } cases[] = {
-      {{1920, 1080}, {1440, 810}}, {{2880, 1800}, {2160, 1350}}, {{1366, 768}, {1024, 576}},
-      {{1023, 767}, {767, 575}},   {{0, 0}, {0, 0}},             {{1, 3}, {0, 2}},
+      {{1920, 1080}, {1440, 810}},
+      {{2880, 1800}, {2160, 1350}},
+      {{1366, 768}, {1024, 576}},
+      {{1023, 767}, {767, 575}},
+      {{0, 0}, {0, 0}},
+      {{1, 3}, {0, 2}},
       {{4294967295u, 4294967295u}, {3221225471u, 3221225471u}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(placement_size(c.monitor), c.expected)
-        << c.monitor.width << "x" << c.monitor.height;
+    EXPECT_EQ(placement_size(c.monitor), c.expected) << c.monitor.width << "x" << c.monitor.height;
   }
 }
 
@@ -63,9 +66,15 @@ TEST(SetupHook, SubscribesFirstThenSizesThenCentres) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"normal", true, PhysicalSize{1920, 1080}, true,
+      {"normal",
+       true,
+       PhysicalSize{1920, 1080},
+       true,
        {"subscribe", "lookup main", "monitor", "size 1440x810", "center"}},
-      {"size fails, centring still asked", true, PhysicalSize{1366, 768}, false,
+      {"size fails, centring still asked",
+       true,
+       PhysicalSize{1366, 768},
+       false,
        {"subscribe", "lookup main", "monitor", "size 1024x576", "center"}},
       {"no monitor", true, std::nullopt, true, {"subscribe", "lookup main", "monitor"}},
       {"no window", false, PhysicalSize{1920, 1080}, true, {"subscribe", "lookup main"}},
