@@ -20,6 +20,7 @@
 #include "memory_release.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
+#include "start_page_reveal.hpp"
 #include "window_presenter.hpp"
 
 namespace vorn::gtk {
@@ -200,6 +201,8 @@ WebKitWebView* Application::make_web_view(bool automation) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  // First, so that it sees every load failure before a handler that stops the signal.
+  install_start_page_reveal(view);
   permissions_->attach(view);
   notifications_->attach(view);
 

@@ -15,6 +15,7 @@ import pytest
 
 from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, wait_until
+from window_capture import capture_window, shows_dark_text
 
 ROOT = Path(__file__).resolve().parents[2]
 
@@ -105,6 +106,18 @@ def test_an_edited_page_shows_without_a_restart(session, pages):
     before = poll(lambda: loads(session), until=lambda n: n is not None)
     (pages / "more" / "style.css").write_text("p { color: green; }")
     assert poll(lambda: loads(session), until=lambda n: n == before + 1) == before + 1
+
+
+def test_a_start_page_of_the_folder_that_does_not_hand_over_is_shown(launch_app, pages, artifacts):
+    # The window keeps its page unshown while the start page hands over; one that stays is seen.
+    (pages / "index.html").write_text('<!DOCTYPE html><title>stays</title>'
+                                      '<h1 style="color: #000; font-size: 64px">Staying here</h1>')
+    session = launch_app(env={"VORN_TEST_PAGE_FOLDER": str(pages)}).session
+    assert poll(lambda: session.execute("return document.title"), until=lambda t: t == "stays")
+    image = artifacts / "staying-start-page.png"
+    assert poll(lambda: shows_dark_text(capture_window("Vorn", image)), until=bool), \
+        f"the start page is not drawn; see {image}"
+    assert session.url == APP_ORIGIN + "/"
 
 
 def test_a_remote_page_is_not_reloaded(session, pages):

@@ -12,6 +12,7 @@ from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, wait_until
 from network_portal import ENVIRONMENT, NetworkPortal
 from webdriver import WebDriverError
+from window_capture import capture_window, shows_dark_text
 
 CONTROL = os.environ.get("VORN_E2E_REMOTE_CONTROL", "http://127.0.0.1:47444")
 MAKE_CERT = os.path.join(os.path.dirname(__file__), "..", "servers", "make-cert")
@@ -79,10 +80,14 @@ FAILURES = [
 
 @pytest.mark.parametrize("case,mode,heading", FAILURES, ids=[c[0] for c in FAILURES])
 def test_an_unreachable_remote_gets_an_error_page_and_retry_loads_it(
-        launch_app, remote, tmp_path, case, mode, heading):
+        launch_app, remote, tmp_path, artifacts, case, mode, heading):
     remote(*mode(tmp_path))
     session = launch_app().session
     assert shown_error(session) == [heading, HOST]
+    # The window shows it, not only its own background where the start page was left unshown.
+    image = artifacts / f"error-page-{case.replace(' ', '-')}.png"
+    assert poll(lambda: shows_dark_text(capture_window("Vorn", image)), until=bool), \
+        f"the error page is not drawn; see {image}"
     # The error page is the application's own: no page of the failed server was shown.
     assert "Internal server error" not in session.execute("return document.body.textContent")
 

@@ -1,38 +1,9 @@
 """The window: its title, its placement on the 1920x1080 screen, its minimum size, the hand-over,
 how its pages are drawn."""
 
-import re
-import subprocess
-
 from conftest import REMOTE_URL
 from harness import poll
-
-
-def x_window_id(title):
-    """The top-level X window whose title is `title`."""
-    # GDK's hidden client leader window carries the application name, which is the title too.
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                           capture_output=True, text=True).stdout.split()
-    assert len(found) == 1, f"visible windows titled {title!r}: {found}"
-    return found[0]
-
-
-def x_window(title):
-    """Geometry of the top-level X window whose title is `title`, as the X server sees it."""
-    info = subprocess.run(["xwininfo", "-id", x_window_id(title)], capture_output=True, text=True)
-    assert info.returncode == 0, f"no window titled {title!r}: {info.stderr.strip()}"
-    fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(\S+)\s*$", info.stdout, re.MULTILINE))
-    return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
-            "width": int(fields["Width"]), "height": int(fields["Height"]),
-            "state": fields["Map State"]}
-
-
-def gray_levels(image, below):
-    """The darkest and the mean gray level (0 black, 1 white) of `image` below its top rows."""
-    levels = subprocess.run(["convert", image, "-crop", f"+0+{below}", "-colorspace", "Gray",
-                             "-format", "%[fx:minima] %[fx:mean]", "info:"],
-                            capture_output=True, text=True, check=True).stdout.split()
-    return float(levels[0]), float(levels[1])
+from window_capture import capture_window, gray_levels, x_window
 
 
 def size(rect):
@@ -49,8 +20,7 @@ def test_start_page_hands_over_to_the_remote_application(session, artifacts):
     assert shown == {"bridge-status": "available", "app-version": "2.0.0",
                      "greeting": "Hello, Remote Demo! Welcome to Vorn"}
     # And the window shows it: below the menu bar, a white page with dark text on it.
-    image = artifacts / "remote-page.png"
-    subprocess.run(["import", "-window", x_window_id("Vorn"), image], check=True)
+    image = capture_window("Vorn", artifacts / "remote-page.png")
     darkest, mean = gray_levels(image, below=40)
     assert darkest < 0.3 and mean > 0.8, f"the page is not drawn as it should be; see {image}"
 
