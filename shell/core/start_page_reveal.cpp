@@ -21,7 +21,7 @@ StartPageReveal::Action StartPageReveal::on_load_committed() {
   return reveal();
 }
 
-StartPageReveal::Action StartPageReveal::on_load_finished() {
+StartPageReveal::Action StartPageReveal::on_load_finished() const {
   if (revealed_ || !start_page_committed_ || left_start_page_) return Action::kNone;
   return Action::kStartGrace;
 }

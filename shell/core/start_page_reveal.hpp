@@ -26,7 +26,7 @@ class StartPageReveal {
 
   Action on_load_started();
   Action on_load_committed();
-  Action on_load_finished();
+  Action on_load_finished() const;
   Action on_load_failed(bool cancelled);
   Action on_web_process_ended();
   Action on_grace_elapsed();
