@@ -31,8 +31,6 @@ class StartPageReveal {
   Action on_web_process_ended();
   Action on_grace_elapsed();
 
-  bool revealed() const { return revealed_; }
-
  private:
   Action reveal();
 
