@@ -441,6 +441,7 @@ class Suite:
                 self.row("variant", "%s: %s" % (name, label), text,
                          "%.2fx bare direct, %.3fx Vorn" % (x / base, x / own))
         # The breakdown: when each step happened, from the runner starting the process.
+        breakdown_programs = ("bare", "direct", "direct-cpu", "minibrowser", *self.variants)
         for key, label in (("network_spawn", "  network process started at"),
                            ("web_spawn", "  web process started at"),
                            ("start_navigation", "  start page's navigation began at"),
@@ -448,11 +449,10 @@ class Suite:
                            ("first_request", "  first remote request at"),
                            ("remote_load", "  remote page load at")):
             cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
-                     for name in ("bare", "direct", "direct-cpu", "minibrowser", *self.variants)]
+                     for name in breakdown_programs]
             self.row("start-up", label, ms(med("vorn", key)), ", ".join(cells))
         self.row("start-up", "  CPU used by all processes by then", ms(med("vorn", "cpu_at_load")),
-                 ", ".join("%s %s" % (name, ms(med(name, "cpu_at_load")))
-                           for name in ("bare", "direct", "direct-cpu", "minibrowser")))
+                 ", ".join("%s %s" % (name, ms(med(name, "cpu_at_load"))) for name in breakdown_programs))
         self.row("start-up", "  loading the GTK backend (dlopen)", "%.1f ms" % probe["vorn_load"],
                  "WebKitGTK alone %.1f ms (%.2fx)" % (probe["webkit_load"],
                                                      probe["vorn_load"] / probe["webkit_load"]))
