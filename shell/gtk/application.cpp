@@ -178,6 +178,13 @@ WebKitWebContext* Application::make_web_context() {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
+
+  // Starts the network process now, while the window is built and the web process starts,
+  // rather than when the view is made, and has the remote host's address ready for the start
+  // page's hand-over.
+  if (const auto remote = url::parse(context_.remote_url)) {
+    webkit_web_context_prefetch_dns(web_context, remote->hostname().c_str());
+  }
   return web_context;
 }
 
