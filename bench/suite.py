@@ -705,8 +705,8 @@ class Suite:
         self.notes.append("asset serving: Google Benchmark, %d interleaved repetitions, medians; worst ratio %.2fx"
                           % (self.args.asset_repetitions, worst))
 
-    def bridge_reading(self):
-        medians = self.google_benchmark_medians("vorn_bridge_reading_bench")
+    def bridge_batches(self):
+        medians = self.google_benchmark_medians("vorn_bridge_batch_bench")
         for calls in (1, 10000):
             fast, general = medians["bridge/%d" % calls], medians["general/%d" % calls]
             unit, scale = ("us", 1e3) if calls == 1 else ("ms", 1e6)
@@ -714,6 +714,9 @@ class Suite:
                      "%.2f %s" % (fast["cpu_time"] / scale, unit),
                      "general JSON reader %.2f %s (%.2fx)" % (general["cpu_time"] / scale, unit,
                                                             fast["cpu_time"] / general["cpu_time"]))
+        answered = medians["answer/10000"]
+        self.row("bridge", "reading and answering 10,000 calls (CPU)", "%.2f ms" % (answered["cpu_time"] / 1e6),
+                 "the UI thread's own part of the calls in flight")
 
     def binary(self):
         def stripped(path):
@@ -797,7 +800,7 @@ def main():
             suite.startup_and_memory()
         if "bridge" in only:
             suite.bridge()
-            suite.bridge_reading()
+            suite.bridge_batches()
     finally:
         for server in servers:
             server.shutdown()

@@ -1,13 +1,20 @@
-// Reading bridge messages on the UI thread: a batch of calls as the world script posts it, read by
-// the bridge's reader (a fast reader that hands what it refuses to the general one) against the
-// general JSON reader alone. Both give the same result; the difference is what the page waits for.
+// A batch of calls on the UI thread, as the world script posts it. Reading: the bridge's reader (a
+// fast reader that hands what it refuses to the general one) against the general JSON reader
+// alone; both give the same result, and the difference is what the page waits for. Answering:
+// reading a batch of `greet` calls, answering each through the command dispatcher, as the bridge
+// does, and writing the batch's reply.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
+#include "core/batch_answers.hpp"
 #include "core/bridge_message.hpp"
+#include "core/command_dispatcher.hpp"
 
 namespace {
 
@@ -35,10 +42,34 @@ void read_with_general_reader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+class NoOpener final : public vorn::UrlOpener {
+ public:
+  std::optional<std::string> open(const std::string& /*address*/) override { return std::nullopt; }
+};
+
+void answer_batch(benchmark::State& state) {
+  const std::string text = greet_batch(static_cast<int>(state.range(0)));
+  NoOpener opener;
+  const vorn::CommandContext commands{opener, [](const std::function<void()>& /*task*/) {},
+                                      [](const std::function<void()>& /*task*/) {}};
+  for (auto _ : state) {
+    vorn::BatchAnswers answers(
+        [&](std::string_view /*origin*/, const vorn::BridgeCall& call, vorn::CallReply reply) {
+          const auto& invoke = std::get<vorn::InvokeCall>(call);
+          vorn::dispatch_command(invoke.command, invoke.args, reply, commands);
+        },
+        text.size());
+    benchmark::DoNotOptimize(vorn::read_bridge_message(text, answers));
+    benchmark::DoNotOptimize(std::move(answers).text());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(read_with_bridge_reader)->Name("bridge")->Arg(1)->Arg(10000);
 BENCHMARK(read_with_general_reader)->Name("general")->Arg(1)->Arg(10000);
+BENCHMARK(answer_batch)->Name("answer")->Arg(1)->Arg(10000);
 
 int main(int argc, char** argv) {
   // Reading is measured warm. With the allocator's defaults, whether a large batch's storage goes
