@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "core/batch_answers.hpp"
@@ -69,10 +71,10 @@ void answer_batch(benchmark::State& state) {
 
 BENCHMARK(read_with_bridge_reader)->Name("bridge")->Arg(1)->Arg(10000);
 BENCHMARK(read_with_general_reader)->Name("general")->Arg(1)->Arg(10000);
-BENCHMARK(answer_batch)->Name("answer")->Arg(1)->Arg(10000);
+BENCHMARK(answer_batch)->Name("answer")->Arg(10000);
 
 int main(int argc, char** argv) {
-  // Reading is measured warm. With the allocator's defaults, whether a large batch's storage goes
+  // Batches are measured warm. With the allocator's defaults, whether a large batch's storage goes
   // back to the system after each run, to be faulted in again at the next, depends on what else
   // happens to lie on the heap, and it tripled one reader's time in some runs and not in others.
   mallopt(M_TRIM_THRESHOLD, kKeepFreedMemory);
