@@ -156,11 +156,11 @@ WebKitWebContext* Application::make_web_context() {
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
 
+  const auto remote = url::parse(context_.remote_url);
   if (!context_.extra_ca_pem.empty()) {
     GError* error = nullptr;
     GObjectPtr<GTlsCertificate> certificate(
         g_tls_certificate_new_from_pem(context_.extra_ca_pem.c_str(), -1, &error));
-    const auto remote = url::parse(context_.remote_url);
     if (certificate && remote) {
       webkit_web_context_allow_tls_certificate_for_host(web_context, certificate.get(),
                                                         remote->hostname().c_str());
@@ -182,9 +182,7 @@ WebKitWebContext* Application::make_web_context() {
   // Starts the network process now, while the window is built and the web process starts,
   // rather than when the view is made, and has the remote host's address ready for the start
   // page's hand-over.
-  if (const auto remote = url::parse(context_.remote_url)) {
-    webkit_web_context_prefetch_dns(web_context, remote->hostname().c_str());
-  }
+  if (remote) webkit_web_context_prefetch_dns(web_context, remote->hostname().c_str());
   return web_context;
 }
 
