@@ -12,6 +12,7 @@ import os
 import queue
 import random
 import signal
+import socket
 import ssl
 import statistics
 import subprocess
@@ -40,10 +41,14 @@ SCREEN = (1920, 1080)
 # size too, since a view's memory grows with the area it paints.
 WINDOW = "%dx%d" % (SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4)
 
-# Reports the remote page's load; the answer names the page to go on to, if any.
+# Reports the remote page's load, with when its fetch began, its request left (once a connection
+# was ready) and its first byte came; the answer names the page to go on to, if any.
 LOAD_REPORTER = """<script>
 addEventListener('load', function () {
-  fetch('/__mark?event=remote-load&t=' + (performance.timeOrigin + performance.now()))
+  var at = function (t) { return performance.timeOrigin + t; };
+  var entry = performance.getEntriesByType('navigation')[0];
+  fetch('/__mark?event=remote-load&t=' + at(performance.now()) + '&fetch=' + at(entry.fetchStart) +
+        '&request=' + at(entry.requestStart) + '&response=' + at(entry.responseStart))
     .then(function (answer) { return answer.text(); })
     .then(function (next) { if (next) window.location.href = next; });
 });
@@ -163,6 +168,11 @@ class TlsServer(ThreadingHTTPServer):
 
     def get_request(self):
         sock, address = self.socket.accept()
+        # Answers go out at once, as production servers send them. With Nagle's algorithm the
+        # first answer on a new connection waited some 40 ms behind the TLS session tickets,
+        # until the client's delayed acknowledgement of them: a cost that falls only on a
+        # program whose connection is opened when its request is made, not preconnected.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         return self.context.wrap_socket(sock, server_side=True), address
 
 
@@ -388,6 +398,9 @@ class Suite:
                 "start_load": float(start["t"]) / 1000.0 - t0 if start else float("nan"),
                 "start_navigation": float((start or {}).get("navigation", "nan")) / 1000.0 - t0,
                 "remote_load": float(remote["t"]) / 1000.0 - t0,
+                "remote_fetch": float(remote["fetch"]) / 1000.0 - t0,
+                "remote_request": float(remote["request"]) / 1000.0 - t0,
+                "remote_response": float(remote["response"]) / 1000.0 - t0,
                 "first_request": request_at - t0,
                 "cpu_at_load": cpu_at_load,
                 "pss": sum(pss_by_kind.values()),
@@ -446,7 +459,10 @@ class Suite:
                            ("web_spawn", "  web process started at"),
                            ("start_navigation", "  start page's navigation began at"),
                            ("start_load", "  start page hands over at"),
-                           ("first_request", "  first remote request at"),
+                           ("remote_fetch", "  remote page's fetch began at"),
+                           ("remote_request", "  its request left (connection ready) at"),
+                           ("first_request", "  its request reached the server at"),
+                           ("remote_response", "  its first byte came at"),
                            ("remote_load", "  remote page load at")):
             cells = ["%s %s" % (name, ms(med(name, key)) if med(name, key) == med(name, key) else "-")
                      for name in breakdown_programs]
