@@ -2,18 +2,15 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "core/app_origin.hpp"
-#include "core/bridge_scripts.hpp"
 #include "core/deep_link_relay.hpp"
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
-#include "core/start_page_preconnect.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
 #include "data_folder.hpp"
@@ -78,21 +75,6 @@ std::optional<PermissionRequests::TestHook> permission_test_hook(bool automation
   if (!automation || answer == nullptr) return std::nullopt;
   const char* log = g_getenv("VORN_TEST_PERMISSION_LOG");
   return PermissionRequests::TestHook{g_strcmp0(answer, "allow") == 0, log != nullptr ? log : ""};
-}
-
-// The start page's preconnect hint runs in the bridge world, out of page scripts' reach, in the
-// top frame of the application origin (which has no port, so the origin makes its pattern).
-void add_start_page_preconnect(WebKitUserContentManager* content, const AppContext& context) {
-  const std::string script = start_page_preconnect_script(context.access.remote_origin);
-  if (script.empty()) return;
-  const std::string pattern = context.access.app_origin + "/*";
-  const std::array<const gchar*, 2> app_only{pattern.c_str(), nullptr};
-  const std::string world(kBridgeWorld);
-  WebKitUserScript* hint = webkit_user_script_new_for_world(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr);
-  webkit_user_content_manager_add_script(content, hint);
-  webkit_user_script_unref(hint);
 }
 }  // namespace
 
@@ -201,8 +183,6 @@ WebKitWebContext* Application::make_web_context() {
   // rather than when the view is made, and has the remote host's address ready for the start
   // page's hand-over.
   if (remote) webkit_web_context_prefetch_dns(web_context, remote->hostname().c_str());
-  // And has the connection to the remote application opened while the start page loads.
-  add_start_page_preconnect(bridge_->content_manager(), context_);
   return web_context;
 }
 
