@@ -64,6 +64,7 @@ class Board:
 
     def __init__(self):
         self.events = queue.Queue()
+        self.passed = []  # taken while waiting for another kind: reports may come in any order
         self.next_url = ""
         self.result_answer = ""
 
@@ -75,6 +76,11 @@ class Board:
         self.record(marks.get("event", ""), marks)
 
     def wait(self, kind, timeout, match=None):
+        for event in self.passed:
+            got, data, received = event
+            if got == kind and (match is None or match(data)):
+                self.passed.remove(event)
+                return data, received
         deadline = time.time() + timeout
         while True:
             left = deadline - time.time()
@@ -86,8 +92,10 @@ class Board:
                 continue
             if got == kind and (match is None or match(data)):
                 return data, received
+            self.passed.append((got, data, received))
 
     def clear(self):
+        self.passed.clear()
         while not self.events.empty():
             self.events.get_nowait()
 
