@@ -38,7 +38,11 @@ LoadFailure failure_of(const GError* error) {
   if (error->domain == G_IO_ERROR) {
     switch (error->code) {
       case G_IO_ERROR_CANCELLED:
-        return LoadFailure::kCancelled;
+        // Not a stopped or replaced load, which ends with WebKit's own error (below): the network
+        // process gave up a connection that did not open in time, and the load that waited for it
+        // ended with it. WebKit gives up a connection that it opens ahead of a load after some
+        // ten seconds, and it opens one for each load the application starts.
+        return LoadFailure::kTimedOut;
       case G_IO_ERROR_CONNECTION_REFUSED:
         return LoadFailure::kConnectionRefused;
       case G_IO_ERROR_TIMED_OUT:

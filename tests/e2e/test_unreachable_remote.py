@@ -54,6 +54,15 @@ def current_address(session):
         return None
 
 
+def retry(session):
+    """Clicks Retry; the driver may give up waiting for a load that does not answer."""
+    try:
+        session.find("#error-page-action").click()
+    except WebDriverError as error:
+        if error.error != "timeout":
+            raise
+
+
 def shown_error(session):
     """The heading and host the error page shows, once the window shows it."""
     # The driver answers only once a load ends, and a server that never answers is given up on
@@ -90,6 +99,13 @@ def test_an_unreachable_remote_gets_an_error_page_and_retry_loads_it(
         f"the error page is not drawn; see {image}"
     # The error page is the application's own: no page of the failed server was shown.
     assert "Internal server error" not in session.execute("return document.body.textContent")
+
+    # Retry while the remote still fails: the error page again, a new one.
+    session.execute("window.shownBefore = true")
+    retry(session)
+    wait_until(lambda: shown_error(session) == [heading, HOST] and
+               not session.execute("return window.shownBefore === true"), timeout=90,
+               what="the error page after Retry")
 
     remote("serve")
     session.find("#error-page-action").click()
