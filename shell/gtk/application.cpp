@@ -20,6 +20,7 @@
 #include "memory_release.hpp"
 #include "navigation_policy.hpp"
 #include "scheme_handler.hpp"
+#include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
 #include "window_presenter.hpp"
 
@@ -267,7 +268,7 @@ void Application::create_main_window(WebKitWebView* view) {
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), main_->window());
 
   // WebKit starts the page's web process here, before this returns.
-  webkit_web_view_load_uri(view, std::string(kAppRootUrl).c_str());
+  load_start_page(view, context_.access.remote_origin);
   if (first_page_started_) std::exchange(first_page_started_, nullptr)();
   run_setup_hook(*this, [this](const std::vector<std::string>& links) {
     relay_deep_links(links, [this](std::string_view name, const nlohmann::json& payload) {

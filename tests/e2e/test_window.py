@@ -1,8 +1,8 @@
 """The window: its title, its placement on the 1920x1080 screen, its minimum size, the hand-over,
 how its pages are drawn."""
 
-from conftest import REMOTE_URL
-from harness import poll
+from conftest import REMOTE_URL, wait_for_remote_page
+from harness import poll, remote_requests
 from window_capture import capture_window, gray_levels, x_window
 
 
@@ -10,10 +10,14 @@ def size(rect):
     return rect["width"], rect["height"]
 
 
-def test_start_page_hands_over_to_the_remote_application(session, artifacts):
+def test_start_page_hands_over_to_the_remote_application(launch_app, artifacts):
+    roots = remote_requests(REMOTE_URL).count("/")
+    session = wait_for_remote_page(launch_app().session)
     assert session.url == REMOTE_URL + "/"
     # The hand-over replaces the start page: no history entry to go back to, no page kept for it.
     assert session.execute("return history.length") == 1
+    # The connection opened ahead of the hand-over asks for nothing: the page is asked for once.
+    assert remote_requests(REMOTE_URL).count("/") == roots + 1
     # The remote page asks the bridge for the version and a greeting and shows the answers.
     poll(lambda: session.execute("return document.body.dataset.state"), until=lambda s: s == "done")
     shown = {id: session.find(f"#{id}").text for id in ("bridge-status", "app-version", "greeting")}
