@@ -6,24 +6,26 @@ namespace vorn {
 
 namespace {
 
-// Runs in the page's own world at document start, before any page script. Everything it uses is
-// captured up front so that later page code cannot intercept the bridge by replacing globals.
-constexpr std::string_view kPageScript = R"JS((function () {
+// A function of the page's own world that the web-process module calls with its post function
+// as each document of the top frame begins, before any page script. Everything it uses is
+// captured up front so that later page code cannot intercept the bridge by replacing globals,
+// and the post function lives in this closure alone.
+constexpr std::string_view kPageScript = R"JS((function (post) {
   'use strict';
   const origins = __VORN_ORIGINS__;
   const appOrigin = __VORN_APP_ORIGIN__;
   const here = location.protocol + '//' + location.host;
-  if (window !== window.top || origins.indexOf(here) < 0) return;
+  if (window !== window.top || origins.indexOf(here) < 0 || typeof post !== 'function') return;
 
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const isArray = Array.isArray;
   const PromiseCtor = Promise;
   const MapCtor = Map;
-  const EventCtor = CustomEvent;
   const ErrorCtor = Error;
+  const StringCtor = String;
   const freeze = Object.freeze;
   const define = Object.defineProperty;
-  const dispatch = EventTarget.prototype.dispatchEvent;
   const listenTo = EventTarget.prototype.addEventListener;
   const report = typeof reportError === 'function' ? reportError : function (e) { setTimeout(function () { throw e; }); };
   const target = window;
@@ -37,10 +39,73 @@ constexpr std::string_view kPageScript = R"JS((function () {
   // together in one message once the turn's code has run.
   let batch = '';
 
+  function message(error) {
+    return StringCtor(error && error.message !== undefined ? error.message : error);
+  }
+
+  function settle(id, ok, value) {
+    const waiter = pending.get(id);
+    if (waiter === undefined) return;
+    pending.delete(id);
+    if (ok) waiter.resolve(value); else waiter.reject(value);
+  }
+
+  // Rejects every call of a batch that was refused as a whole.
+  function refuse(calls, reason) {
+    const list = parse(calls);
+    for (let i = 0; i < list.length; i++) settle(list[i][0], false, reason);
+  }
+
+  // A call that answers later travels on its own, so that its answer does not wait for others.
+  function sendAlone(call) {
+    if (!isArray(call)) return;
+    post(stringify({ origin: here, call: call }), function (ok, text) {
+      if (!ok) { settle(call[0], false, text); return; }
+      let reply = null;
+      try { reply = parse(text); } catch (error) { /* answered as malformed below */ }
+      if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
+      if (reply.ok === true) settle(call[0], true, reply.value); else settle(call[0], false, reply.error);
+    });
+  }
+
+  // The answer is two lines: the answers for the page, [id, 1, value] or [id, 0, reason] in the
+  // order of the calls they answer, then the calls to send again on their own.
+  function answered(calls, ok, text) {
+    const cut = ok && typeof text === 'string' ? text.indexOf('\n') : -1;
+    if (cut < 0) {
+      let reason = text;
+      if (ok) {
+        let reply = null;
+        try { reply = parse(text); } catch (error) { /* refused as malformed below */ }
+        reason = reply !== null && typeof reply === 'object' && typeof reply.error === 'string'
+          ? reply.error : 'Malformed reply';
+      }
+      refuse(calls, reason);
+      return;
+    }
+    // Most batches hold no call that answers later: their second line is "[]".
+    if (text.length - cut > 3) {
+      const later = parse(text.slice(cut + 1));
+      for (let i = 0; i < later.length; i++) sendAlone(later[i]);
+    }
+    let replies;
+    try { replies = parse(text.slice(0, cut)); } catch (error) { return; }
+    if (!isArray(replies)) return;
+    for (let i = 0; i < replies.length; i++) {
+      const reply = replies[i];
+      if (isArray(reply)) settle(reply[0], reply[1] === 1, reply[2]);
+    }
+  }
+
+  // The batch goes on as it stands, after the origin line, which page text cannot reach.
   function flush() {
-    const text = '[' + batch + ']';
+    const calls = '[' + batch + ']';
     batch = '';
-    dispatch.call(target, new EventCtor('vorn-bridge:call', { detail: text }));
+    try {
+      post(here + '\n' + calls, function (ok, text) { answered(calls, ok, text); });
+    } catch (error) {
+      refuse(calls, message(error));
+    }
   }
 
   // Kinds of call, as the native side numbers them.
@@ -57,7 +122,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
       try {
         text = stringify(count > 2 ? [id, kind, name, args] : count > 1 ? [id, kind, name] : [id, kind]);
       } catch (error) {
-        reject(String(error && error.message !== undefined ? error.message : error));
+        reject(message(error));
         return;
       }
       pending.set(id, { resolve: resolve, reject: reject });
@@ -69,24 +134,6 @@ constexpr std::string_view kPageScript = R"JS((function () {
       }
     });
   }
-
-  // Each reply event carries a JSON array of answers, in the order of the calls they answer:
-  // [id, 1, value] or [id, 0, reason].
-  listenTo.call(target, 'vorn-bridge:reply', function (event) {
-    if (typeof event.detail !== 'string') return;
-    let replies;
-    try { replies = parse(event.detail); } catch (error) { return; }
-    if (replies === null || typeof replies !== 'object') return;
-    const count = replies.length;
-    for (let i = 0; i < count; i++) {
-      const reply = replies[i];
-      if (reply === null || typeof reply !== 'object') continue;
-      const waiter = pending.get(reply[0]);
-      if (waiter === undefined) continue;
-      pending.delete(reply[0]);
-      if (reply[1] === 1) waiter.resolve(reply[2]); else waiter.reject(reply[2]);
-    }
-  });
 
   listenTo.call(target, 'vorn-bridge:event', function (event) {
     if (typeof event.detail !== 'string') return;
@@ -106,7 +153,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
   });
 
   function invoke(command, args) {
-    return send(INVOKE, String(command), args === undefined ? {} : args);
+    return send(INVOKE, StringCtor(command), args === undefined ? {} : args);
   }
 
   function listen(name, handler) {
@@ -114,7 +161,7 @@ constexpr std::string_view kPageScript = R"JS((function () {
       return PromiseCtor.reject('invalid args `handler` for command `listen`: expected a function');
     }
     return send(LISTEN, name).then(function () {
-      const key = String(name);
+      const key = StringCtor(name);
       let list = handlers.get(key);
       if (list === undefined) { list = []; handlers.set(key, list); }
       const entry = function (event) { handler(event); };
@@ -138,26 +185,22 @@ constexpr std::string_view kPageScript = R"JS((function () {
     define(window, '__VORN_SESSION_KEY__', {
       value: function () {
         return send(SESSION_KEY).then(undefined, function (message) {
-          throw new ErrorCtor(String(message));
+          throw new ErrorCtor(StringCtor(message));
         });
       },
       writable: false, enumerable: false, configurable: false
     });
   }
-})();
+})
 )JS";
 
-// Runs in the bridge world, which alone can reach the native message handler.
+// Runs in the bridge world, where the native side delivers events: it leaves the mark that the
+// delivery function looks for, and hands each event to the page-world script.
 constexpr std::string_view kWorldScript = R"JS((function () {
   'use strict';
   const origins = __VORN_ORIGINS__;
   const here = location.protocol + '//' + location.host;
   if (window !== window.top || origins.indexOf(here) < 0) return;
-  const handler = window.webkit.messageHandlers.__VORN_HANDLER__;
-
-  function message(error) {
-    return String(error && error.message !== undefined ? error.message : error);
-  }
 
   // The mark through which the native side delivers events: it exists in this world only, and
   // only in documents of the bridge's origins.
@@ -166,58 +209,6 @@ constexpr std::string_view kWorldScript = R"JS((function () {
       window.dispatchEvent(new CustomEvent('vorn-bridge:event', { detail: message }));
     },
     writable: false, enumerable: false, configurable: false
-  });
-
-  function deliver(text) {
-    window.dispatchEvent(new CustomEvent('vorn-bridge:reply', { detail: text }));
-  }
-
-  // Rejects every call of a batch that was refused as a whole.
-  function refuse(batch, error) {
-    let calls;
-    try { calls = JSON.parse(batch); } catch (ignored) { return; }
-    if (!Array.isArray(calls)) return;
-    deliver(JSON.stringify(calls.map(function (call) {
-      return [Array.isArray(call) ? call[0] : null, 0, error];
-    })));
-  }
-
-  // A call that answers later travels on its own, so that its answer does not wait for others.
-  function sendAlone(call) {
-    handler.postMessage(JSON.stringify({ origin: here, call: call })).then(function (text) {
-      let reply = null;
-      try { reply = JSON.parse(text); } catch (error) { /* answered as malformed below */ }
-      if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
-      const ok = reply.ok === true;
-      deliver(JSON.stringify([[call[0], ok ? 1 : 0, ok ? reply.value : reply.error]]));
-    }, function (error) {
-      deliver(JSON.stringify([[call[0], 0, message(error)]]));
-    });
-  }
-
-  // The page's batch goes on as it stands, after the origin line, which page text cannot reach.
-  // The reply is two lines: the answers for the page, then the calls to send again on their own.
-  window.addEventListener('vorn-bridge:call', function (event) {
-    const batch = event.detail;
-    if (typeof batch !== 'string') return;
-    handler.postMessage(here + '\n' + batch).then(function (text) {
-      const cut = typeof text === 'string' ? text.indexOf('\n') : -1;
-      if (cut < 0) {
-        let reply;
-        try { reply = JSON.parse(text); } catch (error) { reply = null; }
-        refuse(batch, reply !== null && typeof reply === 'object' && typeof reply.error === 'string'
-          ? reply.error : 'Malformed reply');
-        return;
-      }
-      // Most batches hold no call that answers later: their second line is "[]".
-      if (text.length - cut > 3) {
-        const later = JSON.parse(text.slice(cut + 1));
-        for (let i = 0; i < later.length; i++) sendAlone(later[i]);
-      }
-      deliver(text.slice(0, cut));
-    }, function (error) {
-      refuse(batch, message(error));
-    });
   });
 })();
 )JS";
@@ -275,7 +266,6 @@ std::string world_bridge_script(std::span<const std::string> bridge_origins) {
   replace_all(script, "__VORN_ORIGINS__",
               json_text(nlohmann::json(
                   std::vector<std::string>(bridge_origins.begin(), bridge_origins.end()))));
-  replace_all(script, "__VORN_HANDLER__", kBridgeHandler);
   return script;
 }
 

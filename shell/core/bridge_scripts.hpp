@@ -6,18 +6,22 @@
 
 namespace vorn {
 
-// The isolated script world that holds the bridge's message handler; page scripts cannot see it.
+// The isolated script world through which the native side delivers events; page scripts cannot
+// see it.
 inline constexpr std::string_view kBridgeWorld = "vorn-bridge";
-inline constexpr std::string_view kBridgeHandler = "vorn";
+// The name of the user messages that carry the page's calls from the web process to the view,
+// and their answers back.
+inline constexpr std::string_view kBridgeMessage = "vorn-bridge";
 
 // The page-world script that defines the read-only global __NATIVE__ (and, on the application
-// origin only, the session key accessor). It talks to the world script through DOM events whose
-// details are JSON text.
+// origin only, the session key accessor): a function expression that the web-process module
+// calls with post(text, done), its one way to the view. It stamps each message with the origin
+// of the document it runs in.
 std::string page_bridge_script(std::span<const std::string> bridge_origins,
                                std::string_view app_origin);
 
-// The world script that relays between the page-world script and the native handler. It stamps
-// each call with the origin of the document it runs in.
+// The world script, which leaves in the bridge world the mark that event delivery uses and
+// hands events on to the page-world script as DOM events whose details are JSON text.
 std::string world_bridge_script(std::span<const std::string> bridge_origins);
 
 // Runs at document start in every frame of the application origin, in the bridge world: a page of

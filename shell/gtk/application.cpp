@@ -19,6 +19,7 @@
 #include "load_failure_pages.hpp"
 #include "memory_release.hpp"
 #include "navigation_policy.hpp"
+#include "page_bridge_module.hpp"
 #include "scheme_handler.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
@@ -156,6 +157,7 @@ WebKitWebContext* Application::make_web_context() {
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  install_page_bridge_module(web_context, context_.scripts.page_script);
 
   const auto remote = url::parse(context_.remote_url);
   if (!context_.extra_ca_pem.empty()) {

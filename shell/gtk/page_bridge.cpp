@@ -9,35 +9,42 @@
 #include "core/batch_answers.hpp"
 #include "core/bridge_message.hpp"
 #include "core/bridge_scripts.hpp"
-#include "core/event_name.hpp"
 #include "core/page_origin.hpp"
+#include "core/event_name.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn::gtk {
 
 namespace {
 
-// Answers one page call through WebKit. Replies are JSON text that the world script parses, so
+// Sends one answer back to the web process as the reply to the user message that asked.
+void send_answer(WebKitUserMessage* message, const std::string& text) {
+  const std::string name(kBridgeMessage);
+  WebKitUserMessage* reply =
+      webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str()));
+  g_object_ref_sink(reply);
+  webkit_user_message_send_reply(message, reply);
+  g_object_unref(reply);
+}
+
+// Answers one page call that came alone. Replies are JSON text that the page script parses, so
 // an answer can never become script.
-class WebKitReplySink final : public ReplySink {
+class UserMessageReplySink final : public ReplySink {
  public:
-  WebKitReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(static_cast<JSCContext*>(g_object_ref(context))) {}
-  ~WebKitReplySink() override {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+  explicit UserMessageReplySink(WebKitUserMessage* message)
+      : message_(static_cast<WebKitUserMessage*>(g_object_ref(message))) {}
+  ~UserMessageReplySink() override { g_object_unref(message_); }
+  UserMessageReplySink(const UserMessageReplySink&) = delete;
+  UserMessageReplySink& operator=(const UserMessageReplySink&) = delete;
+  void send_value(const nlohmann::json& value) override {
+    send_answer(message_, encode_reply_value(value));
   }
-  void send_value(const nlohmann::json& value) override { send(encode_reply_value(value)); }
-  void send_error(const std::string& message) override { send(encode_reply_error(message)); }
+  void send_error(const std::string& message) override {
+    send_answer(message_, encode_reply_error(message));
+  }
 
  private:
-  void send(const std::string& text) {
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context_, text.c_str()));
-    webkit_script_message_reply_return_value(reply_, value.get());
-  }
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  WebKitUserMessage* message_;
 };
 
 constexpr std::string_view kRefusedOrigin = "Refused: this page has no access to the application";
@@ -65,24 +72,14 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
   for (const auto& pattern : patterns) allow_list.push_back(pattern.c_str());
   allow_list.push_back(nullptr);
 
+  // The page-world script is run by the web-process module (see make_web_context); the world
+  // script only receives events.
   const std::string world(kBridgeWorld);
-  const std::string handler(kBridgeHandler);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content_manager_, handler.c_str(), world.c_str());
-  g_signal_connect(content_manager_, ("script-message-with-reply-received::" + handler).c_str(),
-                   G_CALLBACK(on_message), this);
-
   WebKitUserScript* world_script = webkit_user_script_new_for_world(
       context_.scripts.world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list.data(), nullptr);
-  WebKitUserScript* page_script = webkit_user_script_new(
-      context_.scripts.page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
-  // The world script first, so that it listens before the page can call.
   webkit_user_content_manager_add_script(content_manager_, world_script);
-  webkit_user_content_manager_add_script(content_manager_, page_script);
   webkit_user_script_unref(world_script);
-  webkit_user_script_unref(page_script);
 
   // Pages of the application origin framed by a page of another origin stop loading at once.
   const std::string app_pattern = allow_pattern(context_.access.app_origin);
@@ -95,35 +92,29 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
   webkit_user_script_unref(frame_guard);
 }
 
-PageBridge::~PageBridge() {
-  g_signal_handlers_disconnect_by_data(content_manager_, this);
-  g_object_unref(content_manager_);
+// Views still attached here are on their way out with the application: their messages are no
+// longer read.
+PageBridge::~PageBridge() { g_object_unref(content_manager_); }
+
+void PageBridge::attach(WebKitWebView* view) {
+  views_.push_back(view);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
 }
 
-void PageBridge::attach(WebKitWebView* view) { views_.push_back(view); }
-
 void PageBridge::detach(WebKitWebView* view) {
+  g_signal_handlers_disconnect_by_data(view, this);
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
 }
 
-WebKitWebView* PageBridge::view_for_message() const {
-  // WebKit does not say which view a message came from. Each application has one window, so
-  // the calling page is in the one attached view; with several views (WebDriver sessions) the
-  // origin check below runs against the view that was attached last.
-  return views_.empty() ? nullptr : views_.back();
-}
-
-gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
-                                WebKitScriptMessageReply* reply, gpointer self) {
+gboolean PageBridge::on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
+  if (kBridgeMessage != webkit_user_message_get_name(message)) return FALSE;
   auto* bridge = static_cast<PageBridge*>(self);
-  JSCContext* context = jsc_value_get_context(value);
-  WebKitWebView* view = bridge->view_for_message();
-  if (view == nullptr || !jsc_value_is_string(value)) {
-    CallReply(std::make_unique<WebKitReplySink>(reply, context)).reject("Refused");
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    CallReply(std::make_unique<UserMessageReplySink>(message)).reject("Refused");
     return TRUE;
   }
-  GCharPtr text(jsc_value_to_string(value));
-  const std::string_view message_text(text.get());
+  const std::string_view message_text(g_variant_get_string(parameters, nullptr));
   // The calls of a batch are answered as they are read; none is kept once it has its answer.
   std::optional<bool> batch_allowed;
   BatchAnswers answers(
@@ -138,22 +129,20 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* value,
       message_text.size());
   auto decoded = read_bridge_message(message_text, answers);
   if (std::holds_alternative<BatchTaken>(decoded)) {
-    const std::string reply_text = std::move(answers).text();
-    GObjectPtr<JSCValue> reply_value(jsc_value_new_string(context, reply_text.c_str()));
-    webkit_script_message_reply_return_value(reply, reply_value.get());
+    send_answer(message, std::move(answers).text());
     return TRUE;
   }
-  CallReply call_reply(std::make_unique<WebKitReplySink>(reply, context));
+  CallReply call_reply(std::make_unique<UserMessageReplySink>(message));
   if (const auto* malformed = std::get_if<MalformedMessage>(&decoded)) {
     call_reply.reject("Malformed bridge message: " + malformed->reason);
     return TRUE;
   }
-  const auto& message = std::get<BridgeMessage>(decoded);
-  if (!bridge->origin_allowed(view, message.origin)) {
+  const auto& single = std::get<BridgeMessage>(decoded);
+  if (!bridge->origin_allowed(view, single.origin)) {
     call_reply.reject(std::string(kRefusedOrigin));
     return TRUE;
   }
-  bridge->answer(message.origin, message.call, std::move(call_reply));
+  bridge->answer(single.origin, single.call, std::move(call_reply));
   return TRUE;
 }
 

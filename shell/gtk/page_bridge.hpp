@@ -16,9 +16,10 @@ namespace vorn::gtk {
 // Gives the session key to pages of the application origin; answers on the UI thread.
 using SessionKeyProvider = std::function<void(CallReply reply)>;
 
-// The page bridge on WebKit: the scripts, the message handler in the bridge's own script world,
-// the origin checks, and event delivery into the pages. One per application; the views that
-// show bridge pages share its content manager.
+// The page bridge on WebKit: the scripts, the answers to the calls that the web-process module
+// sends each view as user messages, the origin checks, and event delivery into the pages. One per
+// application; the views that show bridge pages share its content manager, and each is attached
+// so that its messages are answered.
 class PageBridge {
  public:
   PageBridge(const AppContext& context, CommandContext commands, SessionKeyProvider session_key);
@@ -36,11 +37,9 @@ class PageBridge {
   void emit(std::string_view name, const nlohmann::json& payload);
 
  private:
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
-                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   bool origin_allowed(WebKitWebView* view, std::string_view origin) const;
   void answer(std::string_view origin, const BridgeCall& call, CallReply reply);
-  WebKitWebView* view_for_message() const;
 
   const AppContext& context_;
   CommandContext commands_;

@@ -255,11 +255,10 @@ TEST(BridgeScripts, EmbedOriginsAsJsonData) {
   EXPECT_NE(page.find(R"(["vorn-app://localhost","https://a.test'];alert(1)//"])"),
             std::string::npos);
   const std::string world = world_bridge_script(origins);
-  for (const char* placeholder : {"__VORN_ORIGINS__", "__VORN_APP_ORIGIN__", "__VORN_HANDLER__"}) {
+  for (const char* placeholder : {"__VORN_ORIGINS__", "__VORN_APP_ORIGIN__"}) {
     EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
     EXPECT_EQ(world.find(placeholder), std::string::npos) << placeholder;
   }
-  EXPECT_NE(world.find("messageHandlers.vorn"), std::string::npos);
 }
 
 }  // namespace
