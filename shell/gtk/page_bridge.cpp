@@ -9,7 +9,7 @@
 #include "core/batch_answers.hpp"
 #include "core/bridge_message.hpp"
 #include "core/bridge_scripts.hpp"
-#include "core/page_origin.hpp"
+#include "core/call_origin_check.hpp"
 #include "core/event_name.hpp"
 #include "core/url/url.hpp"
 
@@ -64,6 +64,7 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
     : context_(context),
       commands_(std::move(commands)),
       session_key_(std::move(session_key)),
+      origin_check_(context_.access.bridge_origins),
       content_manager_(webkit_user_content_manager_new()) {
   std::vector<std::string> patterns;
   for (const auto& origin : context_.access.bridge_origins)
@@ -146,10 +147,9 @@ gboolean PageBridge::on_message(WebKitWebView* view, WebKitUserMessage* message,
   return TRUE;
 }
 
-bool PageBridge::origin_allowed(WebKitWebView* view, std::string_view origin) const {
+bool PageBridge::origin_allowed(WebKitWebView* view, std::string_view origin) {
   const char* view_uri = webkit_web_view_get_uri(view);
-  return call_origin_allowed(view_uri != nullptr ? view_uri : "", origin,
-                             context_.access.bridge_origins);
+  return origin_check_.allowed(view_uri != nullptr ? view_uri : "", origin);
 }
 
 void PageBridge::answer(std::string_view origin, const BridgeCall& call, CallReply reply) {

@@ -8,6 +8,7 @@
 
 #include "core/app_context.hpp"
 #include "core/bridge_message.hpp"
+#include "core/call_origin_check.hpp"
 #include "core/command_dispatcher.hpp"
 #include "webkit_compat.hpp"
 
@@ -38,12 +39,13 @@ class PageBridge {
 
  private:
   static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  bool origin_allowed(WebKitWebView* view, std::string_view origin) const;
+  bool origin_allowed(WebKitWebView* view, std::string_view origin);
   void answer(std::string_view origin, const BridgeCall& call, CallReply reply);
 
   const AppContext& context_;
   CommandContext commands_;
   SessionKeyProvider session_key_;
+  CallOriginCheck origin_check_;
   WebKitUserContentManager* content_manager_;
   std::vector<WebKitWebView*> views_;
 };

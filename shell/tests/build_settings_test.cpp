@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_context.hpp"
+#include "core/call_origin_check.hpp"
 #include "core/page_origin.hpp"
 
 namespace vorn {
@@ -72,6 +73,15 @@ TEST(PageOrigin, OnlyTheViewsOwnAllowedOriginPasses) {
   for (const auto& c : cases) {
     EXPECT_EQ(call_origin_allowed(c.view, c.reported, allowed), c.allowed)
         << c.view << " / " << c.reported;
+  }
+  // The check that keeps the last view address's origin gives the same answers, also when the
+  // view's address changes from one message to the next, and when it comes back.
+  CallOriginCheck check(allowed);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(check.allowed(c.view, c.reported), c.allowed) << c.view << " / " << c.reported;
+      EXPECT_EQ(check.allowed(c.view, c.reported), c.allowed) << c.view << " / " << c.reported;
+    }
   }
   EXPECT_EQ(origin_of("https://example.test:443/a"), "https://example.test");
 }
