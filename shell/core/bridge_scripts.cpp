@@ -23,10 +23,13 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   const PromiseCtor = Promise;
   const MapCtor = Map;
   const ErrorCtor = Error;
+  const EventCtor = Event;
+  const EventTargetCtor = EventTarget;
   const StringCtor = String;
   const freeze = Object.freeze;
   const define = Object.defineProperty;
   const listenTo = EventTarget.prototype.addEventListener;
+  const dispatch = EventTarget.prototype.dispatchEvent;
   const report = typeof reportError === 'function' ? reportError : function (e) { setTimeout(function () { throw e; }); };
   const target = window;
 
@@ -41,6 +44,25 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
 
   function message(error) {
     return StringCtor(error && error.message !== undefined ? error.message : error);
+  }
+
+  // The module calls back from outside any script of the page's event loop, where WebKit would run
+  // the promise jobs that an answer starts only at the loop's next turn. So each answer is handed
+  // on through an event of a target that only this script holds: its listener runs as any event
+  // listener does, and the jobs run as soon as it returns.
+  const channel = new EventTargetCtor();
+  const raise = dispatch.bind(channel);
+  let handing = null;
+  listenTo.call(channel, 'answer', function () {
+    const answer = handing;
+    handing = null;
+    if (answer !== null) answer[0](answer[1], answer[2]);
+  });
+  function handOn(take) {
+    return function (ok, text) {
+      handing = [take, ok, text];
+      raise(new EventCtor('answer'));
+    };
   }
 
   function settle(id, ok, value) {
@@ -59,13 +81,13 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   // A call that answers later travels on its own, so that its answer does not wait for others.
   function sendAlone(call) {
     if (!isArray(call)) return;
-    post(stringify({ origin: here, call: call }), function (ok, text) {
+    post(stringify({ origin: here, call: call }), handOn(function (ok, text) {
       if (!ok) { settle(call[0], false, text); return; }
       let reply = null;
       try { reply = parse(text); } catch (error) { /* answered as malformed below */ }
       if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
       if (reply.ok === true) settle(call[0], true, reply.value); else settle(call[0], false, reply.error);
-    });
+    }));
   }
 
   // The answer is two lines: the answers for the page, [id, 1, value] or [id, 0, reason] in the
@@ -102,7 +124,7 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
     const calls = '[' + batch + ']';
     batch = '';
     try {
-      post(here + '\n' + calls, function (ok, text) { answered(calls, ok, text); });
+      post(here + '\n' + calls, handOn(function (ok, text) { answered(calls, ok, text); }));
     } catch (error) {
       refuse(calls, message(error));
     }
