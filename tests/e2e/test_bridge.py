@@ -76,6 +76,44 @@ def test_page_code_cannot_replace_the_bridge_or_its_members(session):
     assert kept == {"value": [True, True, True, True, "2.0.0"]}
 
 
+def test_page_code_that_replaces_built_ins_neither_breaks_the_bridge_nor_reaches_its_insides(session):
+    # The bridge's script captured what it uses before any page script ran: page code that
+    # replaces those built-ins afterwards must see none of the bridge's own objects go through
+    # them (its private event target, its callbacks), and the calls must still be answered.
+    result = session.settle("""(async () => {
+      const seen = [];
+      const saved = [];
+      const replace = (owner, name) => {
+        const original = owner[name];
+        saved.push([owner, name, original]);
+        owner[name] = function (...args) {
+          seen.push(name);
+          return new.target ? Reflect.construct(original, args, new.target)
+                            : Reflect.apply(original, this, args);
+        };
+      };
+      for (const name of ['call', 'apply', 'bind']) replace(Function.prototype, name);
+      for (const name of ['dispatchEvent', 'addEventListener']) replace(EventTarget.prototype, name);
+      for (const name of ['parse', 'stringify']) replace(JSON, name);
+      for (const name of ['Event', 'CustomEvent', 'EventTarget']) replace(window, name);
+      let answers;
+      try {
+        answers = await Promise.all([
+          __NATIVE__.invoke('greet', {name: 'a'}), __NATIVE__.invoke('get_app_version'),
+          __NATIVE__.invoke('nope').catch(reason => 'rejected: ' + reason),
+        ]);
+        answers.push(await __NATIVE__.invoke('greet', {name: 'b'}));
+      } finally {
+        for (const [owner, name, original] of saved.reverse()) owner[name] = original;
+      }
+      return {answers, seen};
+    })()""")
+    assert result == {"value": {
+        "answers": ["Hello, a! Welcome to Vorn", "2.0.0", "rejected: Command nope not found",
+                    "Hello, b! Welcome to Vorn"],
+        "seen": []}}
+
+
 GREET_MISSING = "invalid args `name` for command `greet`: command greet missing required key name"
 
 

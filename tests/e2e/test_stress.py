@@ -112,9 +112,9 @@ def test_calls_of_every_kind_in_one_turn_and_across_turns_each_settle_once(sessi
 
 def test_forged_batches_and_replies_leave_real_calls_answered_once(session):
     page_loaded(session, REMOTE_URL)
-    # Page code can raise the bridge's DOM events itself; the world script takes only what it can
-    # parse, the native side refuses what it cannot decode, and a forged reply for no pending call
-    # settles nothing.
+    # Page code can raise DOM events of any name, calls and answers in the bridge's format among
+    # them; calls and answers travel in no DOM event, so nothing forged this way reaches the native
+    # side or settles a call.
     answers = session.settle("""(async () => {
       const forged = ['', 'not json', '{}', '[]', '[null, 5, "x", [1, "spawn"], [2, 9]]',
                       '[[424242, 0, "greet", {"name": "f"}]]',
