@@ -751,12 +751,15 @@ class Suite:
 
         exe = stripped(self.vorn_release)
         backend = stripped(str(self.release / "shell/app/libvorn_gtk.so"))
+        module = stripped(str(self.release / "shell/app/web-extensions/libvorn_page_bridge.so"))
         totals = json.loads(subprocess.run([str(self.release / "bench/vorn_asset_totals")],
                                            capture_output=True, text=True, check=True).stdout)
         kib = lambda n: "%.1f KiB" % (n / 1024.0)
         self.row("binary", "stripped executable (vorn)", kib(exe), "", "<= 1 MB", "met" if exe <= 1 << 20 else "MISSED")
-        self.row("binary", "stripped executable + GTK backend", kib(exe + backend), "backend %s" % kib(backend),
-                 "<= 1 MB", "met" if exe + backend <= 1 << 20 else "MISSED")
+        shipped = exe + backend + module
+        self.row("binary", "stripped executable + GTK backend + page bridge module", kib(shipped),
+                 "backend %s, web-process module %s" % (kib(backend), kib(module)),
+                 "<= 1 MB", "met" if shipped <= 1 << 20 else "MISSED")
         self.row("binary", "asset table (%d assets), compressed" % totals["assets"], kib(totals["compressed"]),
                  "uncompressed %s (%.2fx)" % (kib(totals["uncompressed"]),
                                               totals["compressed"] / totals["uncompressed"]))
