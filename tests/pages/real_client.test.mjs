@@ -87,7 +87,9 @@ test('a full sign-in through the real client', async () => {
     assert.deepEqual(requests, [], 'nothing is requested at load');
 
     const signIn = auth.signInWithGoogle();
-    for (let i = 0; i < 50 && bridge.calls.length === 0; i++) await flush();
+    // The client makes its code challenge with WebCrypto, whose work runs on Node's thread pool
+    // and may take a while on a busy machine: wait for the call by time, not by a count of turns.
+    for (const end = Date.now() + 5000; bridge.calls.length === 0 && Date.now() < end;) await flush();
     assert.equal(bridge.calls.length, 1);
     const { command, args } = bridge.calls[0];
     assert.equal(command, 'open_oauth_url');
