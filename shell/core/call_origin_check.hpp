@@ -3,14 +3,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
-// Decides, as call_origin_allowed() does, whether a bridge message that reports
-// `reported_origin` may be answered for a view showing `view_url`. A view sends many messages
-// between two navigations, so the origin of the last address seen is kept and only a new
-// address is parsed again.
+// Decides whether a bridge message that reports `reported_origin` may be answered for the view
+// it came from, showing `view_url`: only when the view shows a page of that origin and the
+// origin is one of `allowed`. `reported_origin` comes from the bridge's page script,
+// `view_url` from the web view itself. A view sends many messages between two navigations, so
+// the origin of the last address seen is kept and only a new address is parsed again.
 class CallOriginCheck {
  public:
   explicit CallOriginCheck(std::vector<std::string> allowed) : allowed_(std::move(allowed)) {}

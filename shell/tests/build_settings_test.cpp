@@ -71,10 +71,10 @@ TEST(PageOrigin, OnlyTheViewsOwnAllowedOriginPasses) {
       {"", "vorn-app://localhost", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(call_origin_allowed(c.view, c.reported, allowed), c.allowed)
+    EXPECT_EQ(CallOriginCheck(allowed).allowed(c.view, c.reported), c.allowed)
         << c.view << " / " << c.reported;
   }
-  // The check that keeps the last view address's origin gives the same answers, also when the
+  // One check, which keeps the last view address's origin, gives the same answers, also when the
   // view's address changes from one message to the next, and when it comes back.
   CallOriginCheck check(allowed);
   for (int pass = 0; pass < 2; ++pass) {
