@@ -3,7 +3,7 @@ application's own pages may have, by making its calls claim the application orig
 moves to a page of that origin; and the application's own pages still get the key, however early
 they ask."""
 
-from urllib.parse import unquote
+from urllib.parse import quote, unquote
 
 import pytest
 
@@ -40,7 +40,6 @@ for (let i = 0; i < chains; i++) next();
 if (away) setTimeout(() => { location.href = away; }, 200);
 """
 
-
 def session_key(session):
     """The key that the application's own page gets (and so the key the run holds)."""
     session.navigate(f"{APP_ORIGIN}/login.html")
@@ -59,7 +58,7 @@ def at_remote(session):
 @pytest.mark.parametrize("race", [
     "none: the window stays on the remote page",
     "the app's error page replaces the remote page",
-    "the remote page sends the window to an application page",
+    "the remote page sends the window to an application page through a redirect",
 ])
 def test_a_remote_page_never_gets_the_session_key(app, page_server, race):
     session = app.session
@@ -80,14 +79,15 @@ def test_a_remote_page_never_gets_the_session_key(app, page_server, race):
         session.execute(FORGE, sink.url, f"https://127.0.0.1:{free_port()}/", 20, 100000)
         wait_until(lambda: session.url == f"{APP_ORIGIN}/error-page", what="the error page")
     else:
-        session.execute(FORGE, sink.url, f"{APP_ORIGIN}/login.html", 20, 100000)
-        wait_until(lambda: session.url == f"{APP_ORIGIN}/login.html", what="the login page")
-        wait_until(lambda: session.execute("return document.readyState") == "complete",
-                   what="the login page to load")
+        # Through an open redirect of the remote origin: the window names the application page
+        # from the redirect on, while the remote page runs until that page arrives.
+        away = f"{REMOTE_URL}/redirect?to=" + quote(f"{APP_ORIGIN}/login.html", safe="")
+        session.execute(FORGE, sink.url, away, 20, 100000)
+        wait_until(lambda: not session.url.startswith(REMOTE_URL),
+                   what="the window to leave the remote page")
 
     # A key answered in the last moments of the remote page reaches the collecting server soon
-    # after; the wait is only a bound on that.
-    # Keys are only compared, never shown.
+    # after; the wait is only a bound on that. Keys are only compared, never shown.
     sent = poll(lambda: [unquote(path) for path in sink.requests if path.startswith("/key/")],
                 until=bool, timeout=5)
     got_the_key = any(key in path for path in sent)
