@@ -23,10 +23,10 @@ CallOriginCheck::Verdict CallOriginCheck::judge(std::string_view document_origin
 
 void CallOriginCheck::release() {
   loading_ = false;
-  // A retry may hold nothing more, but it may answer a call whose handling starts another load.
+  // Taken out first: answering a held call may start what changes the list.
   auto held = std::move(held_);
   held_.clear();
-  for (auto& retry : held) retry();
+  for (const auto& retry : held) retry();
 }
 
 }  // namespace vorn
