@@ -10,10 +10,11 @@
 
 namespace vorn {
 
-// What a page sends over the bridge. The bridge's world script posts the calls that the page made
-// in one turn of its event loop together, as the origin of the calling document, a line feed, and
-// the page's JSON array of calls; the world script writes the origin first, so page text cannot
-// change it. Each call is an array, short because a burst of calls crosses two processes, with its
+// What a page sends over the bridge. The bridge's page-world script posts the calls that the page
+// made in one turn of its event loop together, as the origin of the calling document, a line feed,
+// and the page's JSON array of calls. The origin written in a message is the script's word only:
+// the backend judges a message by the origin that its web-process module sends beside the text.
+// Each call is an array, short because a burst of calls crosses two processes, with its
 // kind as a number (CallKind): [id, 0, command, args] to invoke, [id, 1, event] to listen or
 // [id, 2] for the session key. A call that answers later travels on its own as
 // {"origin": ..., "call": [...]}.

@@ -7,9 +7,12 @@ namespace vorn {
 namespace {
 
 // A function of the page's own world that the web-process module calls with its post function
-// as each document of the top frame begins, before any page script. Everything it uses is
-// captured up front so that later page code cannot intercept the bridge by replacing globals,
-// and the post function lives in this closure alone.
+// as each document of the top frame begins, before any page script. Everything it uses later is
+// taken here, while the document's built-ins are still its own: methods are applied through
+// functions made now (uncurry), objects it serialises have no prototype, and its texts are put
+// together by hand, so that page code that replaces globals, prototype methods or accessors (a
+// toJSON on Object.prototype, say) is never consulted by the bridge. The post function lives in
+// this closure alone.
 constexpr std::string_view kPageScript = R"JS((function (post) {
   'use strict';
   const origins = __VORN_ORIGINS__;
@@ -17,19 +20,33 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   const here = location.protocol + '//' + location.host;
   if (window !== window.top || origins.indexOf(here) < 0 || typeof post !== 'function') return;
 
+  // f(self, ...args) for the method f.
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const isArray = Array.isArray;
+  const hasOwn = Object.hasOwn;
+  const freeze = Object.freeze;
+  const define = Object.defineProperty;
+  const setPrototypeOf = Object.setPrototypeOf;
   const PromiseCtor = Promise;
   const MapCtor = Map;
   const ErrorCtor = Error;
   const EventCtor = Event;
   const EventTargetCtor = EventTarget;
   const StringCtor = String;
-  const freeze = Object.freeze;
-  const define = Object.defineProperty;
-  const listenTo = EventTarget.prototype.addEventListener;
-  const dispatch = EventTarget.prototype.dispatchEvent;
+  const mapGet = uncurry(Map.prototype.get);
+  const mapSet = uncurry(Map.prototype.set);
+  const mapDelete = uncurry(Map.prototype.delete);
+  const indexOf = uncurry(String.prototype.indexOf);
+  const slice = uncurry(String.prototype.slice);
+  const copy = uncurry(Array.prototype.slice);
+  const find = uncurry(Array.prototype.indexOf);
+  const push = uncurry(Array.prototype.push);
+  const splice = uncurry(Array.prototype.splice);
+  const listenTo = uncurry(EventTarget.prototype.addEventListener);
+  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  const detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
   const report = typeof reportError === 'function' ? reportError : function (e) { setTimeout(function () { throw e; }); };
   const target = window;
 
@@ -46,14 +63,31 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
     return StringCtor(error && error.message !== undefined ? error.message : error);
   }
 
+  // JSON text of a value of the page's; what JSON leaves out becomes null, as in an array.
+  function json(value) {
+    const text = stringify(value);
+    return text === undefined ? 'null' : text;
+  }
+
+  // A member of a parsed object, never one that it would inherit.
+  function own(object, key) {
+    return hasOwn(object, key) ? object[key] : undefined;
+  }
+
+  // A reviver that leaves parsed objects without a prototype, so that serialising them again
+  // looks up nothing the page could have put on Object.prototype or Array.prototype.
+  function bare(key, value) {
+    if (value !== null && typeof value === 'object') setPrototypeOf(value, null);
+    return value;
+  }
+
   // The module calls back from outside any script of the page's event loop, where WebKit would run
   // the promise jobs that an answer starts only at the loop's next turn. So each answer is handed
   // on through an event of a target that only this script holds: its listener runs as any event
   // listener does, and the jobs run as soon as it returns.
   const channel = new EventTargetCtor();
-  const raise = dispatch.bind(channel);
   let handing = null;
-  listenTo.call(channel, 'answer', function () {
+  listenTo(channel, 'answer', function () {
     const answer = handing;
     handing = null;
     if (answer !== null) answer[0](answer[1], answer[2]);
@@ -61,14 +95,14 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   function handOn(take) {
     return function (ok, text) {
       handing = [take, ok, text];
-      raise(new EventCtor('answer'));
+      dispatch(channel, new EventCtor('answer'));
     };
   }
 
   function settle(id, ok, value) {
-    const waiter = pending.get(id);
+    const waiter = mapGet(pending, id);
     if (waiter === undefined) return;
-    pending.delete(id);
+    mapDelete(pending, id);
     if (ok) waiter.resolve(value); else waiter.reject(value);
   }
 
@@ -79,39 +113,41 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   }
 
   // A call that answers later travels on its own, so that its answer does not wait for others.
+  // `call` came parsed with bare().
   function sendAlone(call) {
     if (!isArray(call)) return;
-    post(stringify({ origin: here, call: call }), handOn(function (ok, text) {
+    post('{"origin":' + stringify(here) + ',"call":' + stringify(call) + '}', handOn(function (ok, text) {
       if (!ok) { settle(call[0], false, text); return; }
       let reply = null;
       try { reply = parse(text); } catch (error) { /* answered as malformed below */ }
       if (reply === null || typeof reply !== 'object') reply = { ok: false, error: 'Malformed reply' };
-      if (reply.ok === true) settle(call[0], true, reply.value); else settle(call[0], false, reply.error);
+      if (hasOwn(reply, 'ok') && reply.ok === true) settle(call[0], true, own(reply, 'value'));
+      else settle(call[0], false, own(reply, 'error'));
     }));
   }
 
   // The answer is two lines: the answers for the page, [id, 1, value] or [id, 0, reason] in the
   // order of the calls they answer, then the calls to send again on their own.
   function answered(calls, ok, text) {
-    const cut = ok && typeof text === 'string' ? text.indexOf('\n') : -1;
+    const cut = ok && typeof text === 'string' ? indexOf(text, '\n') : -1;
     if (cut < 0) {
       let reason = text;
       if (ok) {
         let reply = null;
         try { reply = parse(text); } catch (error) { /* refused as malformed below */ }
-        reason = reply !== null && typeof reply === 'object' && typeof reply.error === 'string'
-          ? reply.error : 'Malformed reply';
+        const error = reply !== null && typeof reply === 'object' ? own(reply, 'error') : undefined;
+        reason = typeof error === 'string' ? error : 'Malformed reply';
       }
       refuse(calls, reason);
       return;
     }
     // Most batches hold no call that answers later: their second line is "[]".
     if (text.length - cut > 3) {
-      const later = parse(text.slice(cut + 1));
+      const later = parse(slice(text, cut + 1), bare);
       for (let i = 0; i < later.length; i++) sendAlone(later[i]);
     }
     let replies;
-    try { replies = parse(text.slice(0, cut)); } catch (error) { return; }
+    try { replies = parse(slice(text, 0, cut)); } catch (error) { return; }
     if (!isArray(replies)) return;
     for (let i = 0; i < replies.length; i++) {
       const reply = replies[i];
@@ -119,7 +155,7 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
     }
   }
 
-  // The batch goes on as it stands, after the origin line, which page text cannot reach.
+  // The batch goes on as it stands; the module sends the document's origin beside it.
   function flush() {
     const calls = '[' + batch + ']';
     batch = '';
@@ -135,39 +171,41 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   const LISTEN = 1;
   const SESSION_KEY = 2;
 
-  // Queues one call: [id, kind, name, args] in JSON, the name and the arguments only when given.
-  function send(kind, name, args) {
-    const count = arguments.length;
-    return new PromiseCtor(function (resolve, reject) {
-      const id = nextId++;
-      let text;
-      try {
-        text = stringify(count > 2 ? [id, kind, name, args] : count > 1 ? [id, kind, name] : [id, kind]);
-      } catch (error) {
-        reject(message(error));
-        return;
-      }
-      pending.set(id, { resolve: resolve, reject: reject });
-      if (batch === '') {
-        batch = text;
-        schedule(flush);
-      } else {
-        batch += ',' + text;
-      }
-    });
+  // Queues one call, [id, kind, name, args] in JSON (the name and the arguments only when `parts`
+  // says so), to settle through resolve or reject.
+  function enqueue(parts, kind, name, args, resolve, reject) {
+    const id = nextId++;
+    let text;
+    try {
+      text = '[' + id + ',' + kind + (parts > 0 ? ',' + json(name) : '') + (parts > 1 ? ',' + json(args) : '') + ']';
+    } catch (error) {
+      reject(message(error));
+      return;
+    }
+    mapSet(pending, id, { resolve: resolve, reject: reject });
+    if (batch === '') {
+      batch = text;
+      schedule(flush);
+    } else {
+      batch += ',' + text;
+    }
   }
 
-  listenTo.call(target, 'vorn-bridge:event', function (event) {
-    if (typeof event.detail !== 'string') return;
+  listenTo(target, 'vorn-bridge:event', function (event) {
+    const detail = detailOf(event);
+    if (typeof detail !== 'string') return;
     let message;
-    try { message = parse(event.detail); } catch (error) { return; }
-    const list = handlers.get(message.name);
+    try { message = parse(detail); } catch (error) { return; }
+    if (message === null || typeof message !== 'object') return;
+    const name = own(message, 'name');
+    const payload = own(message, 'payload');
+    const list = mapGet(handlers, name);
     if (list === undefined) return;
     // A snapshot: handlers added or removed by a handler take effect from the next event.
-    const snapshot = list.slice();
+    const snapshot = copy(list);
     for (let i = 0; i < snapshot.length; i++) {
       try {
-        snapshot[i]({ event: message.name, payload: message.payload });
+        snapshot[i]({ event: name, payload: payload });
       } catch (error) {
         report(error);
       }
@@ -175,26 +213,33 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   });
 
   function invoke(command, args) {
-    return send(INVOKE, StringCtor(command), args === undefined ? {} : args);
+    const name = StringCtor(command);
+    return new PromiseCtor(function (resolve, reject) {
+      if (args === undefined) enqueue(1, INVOKE, name, undefined, resolve, reject);
+      else enqueue(2, INVOKE, name, args, resolve, reject);
+    });
   }
 
   function listen(name, handler) {
-    if (typeof handler !== 'function') {
-      return PromiseCtor.reject('invalid args `handler` for command `listen`: expected a function');
-    }
-    return send(LISTEN, name).then(function () {
-      const key = StringCtor(name);
-      let list = handlers.get(key);
-      if (list === undefined) { list = []; handlers.set(key, list); }
-      const entry = function (event) { handler(event); };
-      list.push(entry);
-      return function unlisten() {
-        const current = handlers.get(key);
-        if (current === undefined) return;
-        const index = current.indexOf(entry);
-        if (index >= 0) current.splice(index, 1);
-        if (current.length === 0) handlers.delete(key);
-      };
+    return new PromiseCtor(function (resolve, reject) {
+      if (typeof handler !== 'function') {
+        reject('invalid args `handler` for command `listen`: expected a function');
+        return;
+      }
+      enqueue(1, LISTEN, name, undefined, function () {
+        const key = StringCtor(name);
+        let list = mapGet(handlers, key);
+        if (list === undefined) { list = []; mapSet(handlers, key, list); }
+        const entry = function (event) { handler(event); };
+        push(list, entry);
+        resolve(function unlisten() {
+          const current = mapGet(handlers, key);
+          if (current === undefined) return;
+          const index = find(current, entry);
+          if (index >= 0) splice(current, index, 1);
+          if (current.length === 0) mapDelete(handlers, key);
+        });
+      }, reject);
     });
   }
 
@@ -206,8 +251,10 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
   if (here === appOrigin) {
     define(window, '__VORN_SESSION_KEY__', {
       value: function () {
-        return send(SESSION_KEY).then(undefined, function (message) {
-          throw new ErrorCtor(StringCtor(message));
+        return new PromiseCtor(function (resolve, reject) {
+          enqueue(0, SESSION_KEY, undefined, undefined, resolve, function (message) {
+            reject(new ErrorCtor(StringCtor(message)));
+          });
         });
       },
       writable: false, enumerable: false, configurable: false

@@ -6,14 +6,27 @@
 
 namespace vorn {
 
-bool CallOriginCheck::allowed(std::string_view view_url, std::string_view reported_origin) {
-  if (!seen_ || view_url != view_url_) {
-    view_url_.assign(view_url);
-    view_origin_ = origin_of(view_url);
-    seen_ = true;
+void CallOriginCheck::load_committed(std::string_view address) {
+  shown_origin_ = origin_of(address);
+  release();
+}
+
+void CallOriginCheck::load_failed() { release(); }
+
+CallOriginCheck::Verdict CallOriginCheck::judge(std::string_view document_origin) const {
+  if (std::find(allowed_.begin(), allowed_.end(), document_origin) == allowed_.end()) {
+    return Verdict::kRefuse;
   }
-  if (!view_origin_ || *view_origin_ != reported_origin) return false;
-  return std::find(allowed_.begin(), allowed_.end(), reported_origin) != allowed_.end();
+  if (shown_origin_ && *shown_origin_ == document_origin) return Verdict::kAnswer;
+  return loading_ ? Verdict::kHold : Verdict::kRefuse;
+}
+
+void CallOriginCheck::release() {
+  loading_ = false;
+  // Taken out first: answering a held call may start what changes the list.
+  auto held = std::move(held_);
+  held_.clear();
+  for (const auto& retry : held) retry();
 }
 
 }  // namespace vorn

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "core/batch_answers.hpp"
@@ -64,7 +63,6 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
     : context_(context),
       commands_(std::move(commands)),
       session_key_(std::move(session_key)),
-      origin_check_(context_.access.bridge_origins),
       content_manager_(webkit_user_content_manager_new()) {
   std::vector<std::string> patterns;
   for (const auto& origin : context_.access.bridge_origins)
@@ -99,57 +97,114 @@ PageBridge::~PageBridge() { g_object_unref(content_manager_); }
 
 void PageBridge::attach(WebKitWebView* view) {
   views_.push_back(view);
+  checks_.emplace(view, std::make_unique<CallOriginCheck>(context_.access.bridge_origins));
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
 void PageBridge::detach(WebKitWebView* view) {
   g_signal_handlers_disconnect_by_data(view, this);
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+  checks_.erase(view);
+}
+
+// The view's loads say which document it shows; its address alone moves to the next page as soon
+// as a load of it starts, while the page before still runs and calls.
+void PageBridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  const auto check = bridge->checks_.find(view);
+  if (check == bridge->checks_.end()) return;
+  if (event == WEBKIT_LOAD_STARTED) {
+    check->second->load_started();
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    check->second->load_committed(uri != nullptr ? uri : "");
+  }
+}
+
+gboolean PageBridge::on_load_failed(WebKitWebView* view, WebKitLoadEvent /*event*/,
+                                    const char* /*failing_uri*/, GError* /*error*/, gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  const auto check = bridge->checks_.find(view);
+  if (check != bridge->checks_.end()) check->second->load_failed();
+  return FALSE;
 }
 
 gboolean PageBridge::on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
   if (kBridgeMessage != webkit_user_message_get_name(message)) return FALSE;
   auto* bridge = static_cast<PageBridge*>(self);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) {
     CallReply(std::make_unique<UserMessageReplySink>(message)).reject("Refused");
     return TRUE;
   }
-  const std::string_view message_text(g_variant_get_string(parameters, nullptr));
+  bridge->judge(view, message);
+  return TRUE;
+}
+
+// A message held until the view's load under way ends keeps its user message, and so its reply.
+class PageBridge::HeldMessage {
+ public:
+  explicit HeldMessage(WebKitUserMessage* message)
+      : message_(static_cast<WebKitUserMessage*>(g_object_ref(message))) {}
+  HeldMessage(const HeldMessage& other) : HeldMessage(other.message_) {}
+  HeldMessage& operator=(const HeldMessage&) = delete;
+  ~HeldMessage() { g_object_unref(message_); }
+  WebKitUserMessage* get() const { return message_; }
+
+ private:
+  WebKitUserMessage* message_;
+};
+
+void PageBridge::judge(WebKitWebView* view, WebKitUserMessage* message) {
+  const auto check = checks_.find(view);
+  if (check == checks_.end()) return;
+  // The origin of the document that made the call, as the web-process module read it when that
+  // document began; what the page wrote in the text is never taken for it.
+  const char* origin = nullptr;
+  const char* text = nullptr;
+  g_variant_get(webkit_user_message_get_parameters(message), "(&s&s)", &origin, &text);
+  switch (check->second->judge(origin)) {
+    case CallOriginCheck::Verdict::kHold:
+      check->second->hold([this, view, held = HeldMessage(message)] { judge(view, held.get()); });
+      return;
+    case CallOriginCheck::Verdict::kRefuse:
+      answer_message(message, text, origin, false);
+      return;
+    case CallOriginCheck::Verdict::kAnswer:
+      answer_message(message, text, origin, true);
+      return;
+  }
+}
+
+void PageBridge::answer_message(WebKitUserMessage* message, std::string_view text,
+                                std::string_view origin, bool allowed) {
   // The calls of a batch are answered as they are read; none is kept once it has its answer.
-  std::optional<bool> batch_allowed;
   BatchAnswers answers(
-      [&](std::string_view origin, const BridgeCall& call, CallReply call_reply) {
-        if (!batch_allowed) batch_allowed = bridge->origin_allowed(view, origin);
-        if (*batch_allowed) {
-          bridge->answer(origin, call, std::move(call_reply));
+      [&](std::string_view /*written*/, const BridgeCall& call, CallReply call_reply) {
+        if (allowed) {
+          answer(origin, call, std::move(call_reply));
         } else {
           call_reply.reject(std::string(kRefusedOrigin));
         }
       },
-      message_text.size());
-  auto decoded = read_bridge_message(message_text, answers);
+      text.size());
+  auto decoded = read_bridge_message(text, answers);
   if (std::holds_alternative<BatchTaken>(decoded)) {
     send_answer(message, std::move(answers).text());
-    return TRUE;
+    return;
   }
   CallReply call_reply(std::make_unique<UserMessageReplySink>(message));
   if (const auto* malformed = std::get_if<MalformedMessage>(&decoded)) {
     call_reply.reject("Malformed bridge message: " + malformed->reason);
-    return TRUE;
+    return;
   }
-  const auto& single = std::get<BridgeMessage>(decoded);
-  if (!bridge->origin_allowed(view, single.origin)) {
+  if (!allowed) {
     call_reply.reject(std::string(kRefusedOrigin));
-    return TRUE;
+    return;
   }
-  bridge->answer(single.origin, single.call, std::move(call_reply));
-  return TRUE;
-}
-
-bool PageBridge::origin_allowed(WebKitWebView* view, std::string_view origin) {
-  const char* view_uri = webkit_web_view_get_uri(view);
-  return origin_check_.allowed(view_uri != nullptr ? view_uri : "", origin);
+  answer(origin, std::get<BridgeMessage>(decoded).call, std::move(call_reply));
 }
 
 void PageBridge::answer(std::string_view origin, const BridgeCall& call, CallReply reply) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/app_context.hpp"
@@ -38,16 +40,23 @@ class PageBridge {
   void emit(std::string_view name, const nlohmann::json& payload);
 
  private:
+  class HeldMessage;
   static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  bool origin_allowed(WebKitWebView* view, std::string_view origin);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event,
+                                 const char* failing_uri, GError* error, gpointer self);
+  // Answers, holds or refuses a message from the view by the origin that came with it.
+  void judge(WebKitWebView* view, WebKitUserMessage* message);
+  void answer_message(WebKitUserMessage* message, std::string_view text, std::string_view origin,
+                      bool allowed);
   void answer(std::string_view origin, const BridgeCall& call, CallReply reply);
 
   const AppContext& context_;
   CommandContext commands_;
   SessionKeyProvider session_key_;
-  CallOriginCheck origin_check_;
   WebKitUserContentManager* content_manager_;
   std::vector<WebKitWebView*> views_;
+  std::unordered_map<WebKitWebView*, std::unique_ptr<CallOriginCheck>> checks_;
 };
 
 }  // namespace vorn::gtk

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/app_context.hpp"
-#include "core/call_origin_check.hpp"
-#include "core/page_origin.hpp"
 
 namespace vorn {
 namespace {
@@ -50,40 +48,6 @@ TEST(BuildSettings, ParsesSemanticVersions) {
        {"", "2", "2.0", "2.0.", "a.b.c", "2.0.0.0", "02.0.0", "2.-1.0", " 2.0.0"}) {
     EXPECT_THROW(parse_semantic_version(bad), std::invalid_argument) << bad;
   }
-}
-
-TEST(PageOrigin, OnlyTheViewsOwnAllowedOriginPasses) {
-  const std::vector<std::string> allowed = {"vorn-app://localhost", "https://127.0.0.1:47443"};
-  const struct {
-    const char* view;
-    const char* reported;
-    bool allowed;
-  } cases[] = {
-      {"vorn-app://localhost/login.html", "vorn-app://localhost", true},
-      {"vorn-app://localhost/", "vorn-app://localhost", true},
-      {"https://127.0.0.1:47443/other?x#y", "https://127.0.0.1:47443", true},
-      {"https://127.0.0.1:47444/", "https://127.0.0.1:47444", false},
-      {"http://127.0.0.1:47443/", "http://127.0.0.1:47443", false},
-      {"https://evil.test/", "https://127.0.0.1:47443", false},
-      {"https://127.0.0.1:47443/", "vorn-app://localhost", false},
-      {"vorn-app://other/", "vorn-app://other", false},
-      {"about:blank", "vorn-app://localhost", false},
-      {"", "vorn-app://localhost", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CallOriginCheck(allowed).allowed(c.view, c.reported), c.allowed)
-        << c.view << " / " << c.reported;
-  }
-  // One check, which keeps the last view address's origin, gives the same answers, also when the
-  // view's address changes from one message to the next, and when it comes back.
-  CallOriginCheck check(allowed);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& c : cases) {
-      EXPECT_EQ(check.allowed(c.view, c.reported), c.allowed) << c.view << " / " << c.reported;
-      EXPECT_EQ(check.allowed(c.view, c.reported), c.allowed) << c.view << " / " << c.reported;
-    }
-  }
-  EXPECT_EQ(origin_of("https://example.test:443/a"), "https://example.test");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 """The page bridge `__NATIVE__`: on which pages it exists, that pages cannot replace it, and what
 the commands and the event subscription answer through it."""
 
+import threading
+
 import pytest
 
 from conftest import APP_ORIGIN, REMOTE_URL
-from harness import poll
+from harness import poll, wait_until
 
 # Answers "absent" when the page has no bridge, else what the bridge answers for the version.
 PROBE = "typeof window.__NATIVE__ === 'undefined' ? 'absent' : __NATIVE__.invoke('get_app_version')"
@@ -76,42 +78,142 @@ def test_page_code_cannot_replace_the_bridge_or_its_members(session):
     assert kept == {"value": [True, True, True, True, "2.0.0"]}
 
 
-def test_page_code_that_replaces_built_ins_neither_breaks_the_bridge_nor_reaches_its_insides(session):
+# Replaces built-ins the way page code may. Every method and accessor of the prototypes named
+# (their constructors aside, which `await` itself reads) is wrapped to record its name when it runs
+# while `__armed` is set, and Object.prototype gets a toJSON that records too; so are some globals
+# and static functions. RESTORE gives back what was replaced, using nothing that was.
+TRAPS = r"""
+window.__trapped = [];
+window.__saved = [];
+window.__armed = false;
+const seen = __trapped, saved = __saved;
+const record = name => { if (window.__armed) seen[seen.length] = name; };
+const wrap = (name, original) => function (...args) {
+  record(name);
+  return new.target ? Reflect.construct(original, args, new.target) : Reflect.apply(original, this, args);
+};
+const replace = (owner, key, label) => {
+  const found = Object.getOwnPropertyDescriptor(owner, key);
+  if (!found || !found.configurable) return;
+  const name = label + '.' + String(key);
+  const trapped = {...found};
+  if (typeof found.value === 'function') {
+    trapped.value = wrap(name, found.value);
+  } else if (found.get || found.set) {
+    if (found.get) trapped.get = wrap(name + ' get', found.get);
+    if (found.set) trapped.set = wrap(name + ' set', found.set);
+  } else {
+    return;
+  }
+  saved.push([owner, key, found]);
+  Object.defineProperty(owner, key, trapped);
+};
+const prototypes = {Object: Object.prototype, Array: Array.prototype, String: String.prototype,
+                    Map: Map.prototype, Promise: Promise.prototype, Function: Function.prototype,
+                    EventTarget: EventTarget.prototype, Event: Event.prototype,
+                    CustomEvent: CustomEvent.prototype};
+for (const [label, prototype] of Object.entries(prototypes)) {
+  for (const key of Reflect.ownKeys(prototype)) if (key !== 'constructor') replace(prototype, key, label);
+}
+for (const key of ['parse', 'stringify']) replace(JSON, key, 'JSON');
+for (const key of ['isArray', 'from', 'of']) replace(Array, key, 'Array static');
+for (const key of ['resolve', 'reject', 'all', 'race']) replace(Promise, key, 'Promise static');
+for (const key of ['Event', 'CustomEvent', 'EventTarget', 'queueMicrotask', 'setTimeout', 'reportError'])
+  replace(window, key, 'window');
+saved.push([Object.prototype, 'toJSON', undefined]);
+Object.defineProperty(Object.prototype, 'toJSON', {
+  value: function () { record('Object.prototype.toJSON'); return this; },
+  writable: true, configurable: true,
+});
+"""
+
+RESTORE = r"""
+window.__armed = false;
+for (let i = __saved.length - 1; i >= 0; i--) {
+  const entry = __saved[i];
+  if (entry[2]) Object.defineProperty(entry[0], entry[1], entry[2]); else delete entry[0][entry[1]];
+}
+window.__saved = [];
+"""
+
+
+def test_page_code_that_replaces_built_ins_neither_breaks_the_bridge_nor_reaches_its_insides(
+        app, session, page_server):
     # The bridge's script captured what it uses before any page script ran: page code that
-    # replaces those built-ins afterwards must see none of the bridge's own objects go through
-    # them (its private event target, its callbacks), and the calls must still be answered.
-    result = session.settle("""(async () => {
-      const seen = [];
-      const saved = [];
-      const replace = (owner, name) => {
-        const original = owner[name];
-        saved.push([owner, name, original]);
-        owner[name] = function (...args) {
-          seen.push(name);
-          return new.target ? Reflect.construct(original, args, new.target)
-                            : Reflect.apply(original, this, args);
-        };
-      };
-      for (const name of ['call', 'apply', 'bind']) replace(Function.prototype, name);
-      for (const name of ['dispatchEvent', 'addEventListener']) replace(EventTarget.prototype, name);
-      for (const name of ['parse', 'stringify']) replace(JSON, name);
-      for (const name of ['Event', 'CustomEvent', 'EventTarget']) replace(window, name);
-      let answers;
-      try {
-        answers = await Promise.all([
-          __NATIVE__.invoke('greet', {name: 'a'}), __NATIVE__.invoke('get_app_version'),
-          __NATIVE__.invoke('nope').catch(reason => 'rejected: ' + reason),
-        ]);
-        answers.push(await __NATIVE__.invoke('greet', {name: 'b'}));
-      } finally {
-        for (const [owner, name, original] of saved.reverse()) owner[name] = original;
-      }
-      return {answers, seen};
-    })()""")
-    assert result == {"value": {
-        "answers": ["Hello, a! Welcome to Vorn", "2.0.0", "rejected: Command nope not found",
-                    "Hello, b! Welcome to Vorn"],
-        "seen": []}}
+    # replaces those built-ins afterwards must never have them called by the bridge, whether it
+    # calls, listens, receives an event or unlistens, and every call must still be answered.
+    # The page's own arguments have no prototype, so that nothing of the page's is looked up in
+    # Object.prototype either. Between the page's steps it tells a server of its own where it is,
+    # and the test hands it a deep link then.
+    desktop = app.desktop
+    signal = page_server("", tls=True)
+
+    def deliver_when(step, link):
+        wait_until(lambda: f"/{step}" in signal.requests, what=f"the page to reach {step}")
+        assert desktop.run(desktop.binary, link) == 0
+
+    links = threading.Thread(target=lambda: (
+        deliver_when("listening", "vorn://oauth/callback?code=first"),
+        deliver_when("unlistened", "vorn://oauth/callback?code=second")), daemon=True)
+    links.start()
+    try:
+        result = session.execute_async(TRAPS + r"""
+          const done = arguments[arguments.length - 1];
+          const signal = arguments[0];
+          const tell = step => { const image = new Image(); image.src = signal + step; };
+          const bare = fields => Object.assign(Object.create(null), fields);
+          const a = bare({name: 'a'}), b = bare({name: 'b'});
+          let heardFirst, heardSecond;
+          const first = new Promise(resolve => { heardFirst = resolve; });
+          const second = new Promise(resolve => { heardSecond = resolve; });
+          const got = {one: [], two: []};
+          // Armed from the next task on, once the driver's own code around this script has run.
+          setTimeout(async () => {
+            const answers = [];
+            window.__armed = true;
+            try {
+              const pending = [__NATIVE__.invoke('greet', a), __NATIVE__.invoke('get_app_version'),
+                               __NATIVE__.invoke('nope')];
+              answers[0] = await pending[0];
+              answers[1] = await pending[1];
+              try { await pending[2]; } catch (reason) { answers[2] = 'rejected: ' + reason; }
+              answers[3] = await __NATIVE__.invoke('greet', b);
+              try { await __NATIVE__.invoke('open_oauth_url', bare({url: 'nowhere:at-all'})); }
+              catch (reason) { answers[4] = 'rejected: ' + reason; }
+              try { await __NATIVE__.event.listen('bad name', () => {}); }
+              catch (reason) { answers[5] = 'rejected: ' + reason; }
+              const offOne = await __NATIVE__.event.listen('oauth-callback', event => {
+                got.one[got.one.length] = event.payload; heardFirst();
+              });
+              const offTwo = await __NATIVE__.event.listen('oauth-callback', event => {
+                got.two[got.two.length] = event.payload;
+                if (got.two.length === 2) heardSecond();
+              });
+              tell('listening');
+              await first;
+              answers[6] = offOne();
+              tell('unlistened');
+              await second;
+              offTwo();
+            } catch (failure) {
+              answers[answers.length] = 'failed: ' + failure;
+            }
+    """ + RESTORE + r"""
+            done({answers, trapped: __trapped, got});
+          }, 0);
+        """, signal.url)
+    finally:
+        session.execute(f"if (window.__saved) {{ {RESTORE} }}")
+    links.join(timeout=30)
+    assert result["trapped"] == []
+    assert result["answers"] == [
+        "Hello, a! Welcome to Vorn", "2.0.0", "rejected: Command nope not found",
+        "Hello, b! Welcome to Vorn",
+        "rejected: Failed to open browser: only https addresses, and http addresses of this computer, "
+        "can be opened",
+        "rejected: invalid args `event` for command `listen`: Event name must include only "
+        "alphanumeric characters, `-`, `/`, `:` and `_`.", None]
+    assert result["got"] == {"one": ["code=first"], "two": ["code=first", "code=second"]}
 
 
 GREET_MISSING = "invalid args `name` for command `greet`: command greet missing required key name"
