@@ -100,3 +100,13 @@ def label_texts(container):
                 if node.get_role() == Atspi.Role.LABEL and _showing(node)]
     except GLib.Error:
         return None
+
+
+def press_in_app(pid, name):
+    """Presses the showing button called `name` anywhere in the app, the page's included; False
+    while there is none."""
+    try:
+        app = _application(pid)
+        return app is not None and press(app, name)
+    except (LookupError, GLib.Error):
+        return False
