@@ -84,6 +84,12 @@ WebKitContextMenuItem* action_item(const char* name, const char* label,
   return item;
 }
 
+// A stock action under Vorn's own name for it; these act on what lies under the pointer whatever
+// the moment, so WebKit's item has nothing to add.
+WebKitContextMenuItem* named(WebKitContextMenuAction action, const char* label) {
+  return webkit_context_menu_item_new_from_stock_action_with_label(action, label);
+}
+
 // Runs `task` once the menu has closed.
 void after_menu(std::function<void()> task) {
   auto* pending = new std::function<void()>(std::move(task));
@@ -160,14 +166,13 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
             opens_in_browser(link_uri)));
         break;
       case ContextMenuItem::CopyLinkAddress:
-        add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "Copy Link Address"));
+        add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "Copy Link Address"));
         break;
       case ContextMenuItem::CopyImage:
-        add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "Copy Image"));
+        add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "Copy Image"));
         break;
       case ContextMenuItem::CopyImageAddress:
-        add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD,
-                       "Copy Image Address"));
+        add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, "Copy Image Address"));
         break;
       case ContextMenuItem::Undo:
         add(action_item("undo", "Undo", edit(WEBKIT_EDITING_COMMAND_UNDO)));

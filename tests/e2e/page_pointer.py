@@ -25,16 +25,19 @@ class PagePointer:
         assert moved != seen, "the page saw no pointer move"
         self._offset = (probe[0] - moved[0], probe[1] - moved[1])
 
-    def _move_to(self, css):
+    def _move_to(self, css, at=None):
+        """To `at` (x, y) inside the element, or near its left end halfway down."""
         x, y = self._session.execute(
             "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-            " return [Math.round(r.left + Math.min(r.width / 2, 20)), Math.round(r.top + r.height / 2)]",
-            css)
+            " const at = arguments[1];"
+            " return at ? [Math.round(r.left + at[0]), Math.round(r.top + at[1])]"
+            " : [Math.round(r.left + Math.min(r.width / 2, 20)), Math.round(r.top + r.height / 2)]",
+            css, at)
         _xdotool("mousemove", "--window", str(self._window), str(x + self._offset[0]),
                  str(y + self._offset[1]))
 
-    def right_click(self, css):
-        self._move_to(css)
+    def right_click(self, css, at=None):
+        self._move_to(css, at)
         _xdotool("click", "3")
 
     def click(self, css):
