@@ -2,8 +2,7 @@
 
 namespace vorn {
 
-std::vector<ContextMenuItem> context_menu_items(const PointerTarget& target,
-                                                bool developer_tools) {
+std::vector<ContextMenuItem> context_menu_items(const PointerTarget& target, bool developer_tools) {
   using enum ContextMenuItem;
   std::vector<ContextMenuItem> items;
   const auto section = [&items](std::initializer_list<ContextMenuItem> entries) {
@@ -11,7 +10,8 @@ std::vector<ContextMenuItem> context_menu_items(const PointerTarget& target,
     items.insert(items.end(), entries);
   };
   if (target.editable) {
-    items = {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator, SelectAll};
+    items = {SpellingEntries, Separator, Undo,      Redo,     Separator, Cut, Copy,
+             Paste,           Delete,    Separator, SelectAll};
   } else {
     if (target.link) section({OpenLinkInBrowser, CopyLinkAddress});
     if (target.image) section({CopyImage, CopyImageAddress});

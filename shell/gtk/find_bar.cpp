@@ -37,21 +37,18 @@ FindBar::FindBar(WebKitWebView* view)
   gtk_label_set_xalign(GTK_LABEL(status_), 0.0F);
   gtk_box_pack_start(GTK_BOX(bar_), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), status_, FALSE, FALSE, 0);
-  gtk_box_pack_start(
-      GTK_BOX(bar_),
-      icon_button("go-up-symbolic", "Previous", G_CALLBACK(+[](FindBar* self) { self->previous(); }),
-                  this),
-      FALSE, FALSE, 0);
-  gtk_box_pack_start(
-      GTK_BOX(bar_),
-      icon_button("go-down-symbolic", "Next", G_CALLBACK(+[](FindBar* self) { self->next(); }),
-                  this),
-      FALSE, FALSE, 0);
-  gtk_box_pack_end(
-      GTK_BOX(bar_),
-      icon_button("window-close-symbolic", "Close", G_CALLBACK(+[](FindBar* self) { self->close(); }),
-                  this),
-      FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_),
+                     icon_button("go-up-symbolic", "Previous",
+                                 G_CALLBACK(+[](FindBar* self) { self->previous(); }), this),
+                     FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_),
+                     icon_button("go-down-symbolic", "Next",
+                                 G_CALLBACK(+[](FindBar* self) { self->next(); }), this),
+                     FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(bar_),
+                   icon_button("window-close-symbolic", "Close",
+                               G_CALLBACK(+[](FindBar* self) { self->close(); }), this),
+                   FALSE, FALSE, 0);
   gtk_widget_show_all(bar_);
   gtk_widget_hide(bar_);
   gtk_widget_set_no_show_all(bar_, TRUE);
@@ -62,15 +59,14 @@ FindBar::FindBar(WebKitWebView* view)
   g_signal_connect_swapped(
       finder_, "counted-matches",
       G_CALLBACK(+[](FindBar* self, guint matches) { self->show_count(matches); }), this);
-  g_signal_connect_swapped(
-      finder_, "failed-to-find-text", G_CALLBACK(+[](FindBar* self) { self->show_count(0); }),
-      this);
+  g_signal_connect_swapped(finder_, "failed-to-find-text",
+                           G_CALLBACK(+[](FindBar* self) { self->show_count(0); }), this);
   // A new page is searched again once it has loaded, as long as the bar is open.
-  g_signal_connect_swapped(
-      view_, "load-changed", G_CALLBACK(+[](FindBar* self, WebKitLoadEvent event) {
-        if (event == WEBKIT_LOAD_FINISHED && self->is_open()) self->search();
-      }),
-      this);
+  g_signal_connect_swapped(view_, "load-changed",
+                           G_CALLBACK(+[](FindBar* self, WebKitLoadEvent event) {
+                             if (event == WEBKIT_LOAD_FINISHED && self->is_open()) self->search();
+                           }),
+                           this);
 }
 
 FindBar::~FindBar() {

@@ -11,11 +11,6 @@ namespace vorn::gtk {
 
 namespace {
 
-struct MenuContext {
-  WebKitWebView* view;
-  PageMenuActions actions;
-};
-
 bool is_spelling_entry(WebKitContextMenuAction action) {
   return action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS ||
          action == WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND ||
@@ -66,13 +61,12 @@ class StockItems {
   std::vector<GObjectPtr<WebKitContextMenuItem>> items_;
 };
 
-WebKitContextMenuItem* action_item(const char* name, const char* label,
-                                   std::function<void()> run, bool enabled = true) {
+WebKitContextMenuItem* action_item(const char* name, const char* label, std::function<void()> run,
+                                   bool enabled = true) {
   GSimpleAction* action = g_simple_action_new(name, nullptr);
   g_simple_action_set_enabled(action, enabled ? TRUE : FALSE);
   g_signal_connect_data(
-      action, "activate",
-      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+      action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
         (*static_cast<std::function<void()>*>(data))();
       }),
       new std::function<void()>(std::move(run)),
@@ -137,8 +131,7 @@ void append_separator(WebKitContextMenu* menu) {
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
                          WebKitHitTestResult* hit, gpointer data) {
-  const auto& context = *static_cast<const MenuContext*>(data);
-  const PageMenuActions& actions = context.actions;
+  const auto& actions = *static_cast<const PageMenuActions*>(data);
   const PointerTarget target{
       .link = webkit_hit_test_result_context_is_link(hit) != FALSE,
       .image = webkit_hit_test_result_context_is_image(hit) != FALSE,
@@ -221,9 +214,8 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 
 void install_page_context_menu(WebKitWebView* view, PageMenuActions actions) {
   g_signal_connect_data(
-      view, "context-menu", G_CALLBACK(on_context_menu),
-      new MenuContext{view, std::move(actions)},
-      [](gpointer p, GClosure*) { delete static_cast<MenuContext*>(p); },
+      view, "context-menu", G_CALLBACK(on_context_menu), new PageMenuActions(std::move(actions)),
+      [](gpointer p, GClosure*) { delete static_cast<PageMenuActions*>(p); },
       static_cast<GConnectFlags>(0));
 }
 

@@ -20,12 +20,12 @@ PagePrinting::PagePrinting(WebKitWebView* view, std::optional<std::string> test_
     : view_(view), test_pdf_(std::move(test_pdf)) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   // window.print(): the page's request takes the same road as the shell's own.
-  g_signal_connect(
-      view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
-        static_cast<PagePrinting*>(self)->run(operation);
-        return TRUE;
-      }),
-      this);
+  g_signal_connect(view_, "print",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) {
+                     static_cast<PagePrinting*>(self)->run(operation);
+                     return TRUE;
+                   }),
+                   this);
 }
 
 PagePrinting::~PagePrinting() {
@@ -62,8 +62,8 @@ void PagePrinting::run(WebKitPrintOperation* operation) {
   }
   if (webkit_print_operation_run_dialog(operation, window_of(view_)) ==
       WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
-    settings_.reset(GTK_PRINT_SETTINGS(
-        g_object_ref(webkit_print_operation_get_print_settings(operation))));
+    settings_.reset(
+        GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation))));
     page_setup_.reset(
         GTK_PAGE_SETUP(g_object_ref(webkit_print_operation_get_page_setup(operation))));
   }

@@ -25,13 +25,16 @@ TEST(ContextMenuItems, AllowListByWhatIsUnderThePointer) {
        {OpenLinkInBrowser, CopyLinkAddress, Separator, Copy}},
       {"editable",
        {.editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator, SelectAll}},
+       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
+        SelectAll}},
       {"selection in an editable field",
        {.selection = true, .editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator, SelectAll}},
+       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
+        SelectAll}},
       {"editable link",  // a contenteditable holding a link: the field's entries win
        {.link = true, .editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator, SelectAll}},
+       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
+        SelectAll}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(context_menu_items(c.target, false), c.items) << c.name;

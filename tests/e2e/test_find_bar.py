@@ -2,7 +2,7 @@
 around the end, no match, Esc giving the page back its focus, and a new page searched again."""
 
 import accessibility
-from conftest import REMOTE_URL
+from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, wait_until
 
 BAR = "Find in page"
@@ -81,9 +81,12 @@ def test_a_word_without_a_match(window_manager, app, session):
 
 def test_the_bar_stays_open_and_searches_the_next_page(window_manager, app, session):
     window_manager.focus()
-    # The start page has no "home"; the other page links back to it.
+    # The first page has no "home"; the other page links back to it.
     open_and_type(window_manager, app, "home")
     assert poll(lambda: status(app), until=lambda s: s == "No matches") == "No matches"
 
     session.navigate(f"{REMOTE_URL}/other")
     assert poll(lambda: status(app), until=lambda s: s == "1 match") == "1 match"
+    # Vorn's own pages are searched too: the sign-in page has no "home".
+    session.navigate(f"{APP_ORIGIN}/login.html")
+    assert poll(lambda: status(app), until=lambda s: s == "No matches") == "No matches"

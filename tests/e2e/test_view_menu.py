@@ -17,7 +17,7 @@ def test_zoom_keys_reach_the_page_and_reload_keys_reload(window_manager, session
     window_manager.focus()
     actual = css_width(session)
     session.execute("window.__keys = []; document.addEventListener('keydown', e => {"
-                    " if (e.ctrlKey) window.__keys.push(e.key); })")
+                    " if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key); })")
     # The zoom items keep no shortcuts: each key reaches the page, and the zoom stays as it was.
     for key, page_key in (("ctrl+plus", "+"), ("ctrl+equal", "="), ("ctrl+minus", "-"),
                           ("ctrl+KP_Add", "+"), ("ctrl+0", "0")):
