@@ -109,16 +109,47 @@ std::string label_of(WebKitContextMenuItem* item) {
   return text;
 }
 
-void write_test_log(const std::string& path, WebKitContextMenu* menu) {
-  std::string line;
-  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
-    if (!line.empty()) line += '\t';
-    line += label_of(WEBKIT_CONTEXT_MENU_ITEM(item->data));
-  }
+void append_line(const std::string& path, const std::string& line) {
   if (FILE* out = std::fopen(path.c_str(), "a")) {
     std::fprintf(out, "%s\n", line.c_str());
     std::fclose(out);
   }
+}
+
+bool popup_menu_showing() {
+  bool showing = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* window = windows; window != nullptr; window = window->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
+    showing = showing || (gtk_widget_get_mapped(GTK_WIDGET(window->data)) && child != nullptr &&
+                          GTK_IS_MENU(child));
+  }
+  g_list_free(windows);
+  return showing;
+}
+
+// Writes the menu's labels once the menu is on the screen (and takes the keyboard), so that a
+// test that reads the line can go on to press keys in it.
+void write_test_log(const std::string& path, WebKitContextMenu* menu) {
+  struct Pending {
+    std::string path;
+    std::string line;
+    int tries;
+  };
+  auto* pending = new Pending{path, {}, 200};
+  for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+    if (!pending->line.empty()) pending->line += '\t';
+    pending->line += label_of(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+  }
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 25,
+      [](gpointer data) -> gboolean {
+        auto* state = static_cast<Pending*>(data);
+        if (!popup_menu_showing() && --state->tries > 0) return G_SOURCE_CONTINUE;
+        append_line(state->path, state->line);
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 // Appends a separator unless the menu is empty or already ends with one.
@@ -213,10 +244,20 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 }  // namespace
 
 void install_page_context_menu(WebKitWebView* view, PageMenuActions actions) {
+  const std::string test_log = actions.test_log;
   g_signal_connect_data(
       view, "context-menu", G_CALLBACK(on_context_menu), new PageMenuActions(std::move(actions)),
       [](gpointer p, GClosure*) { delete static_cast<PageMenuActions*>(p); },
       static_cast<GConnectFlags>(0));
+  if (!test_log.empty()) {
+    g_signal_connect_data(
+        view, "context-menu-dismissed", G_CALLBACK(+[](WebKitWebView*, gpointer path) {
+          append_line(*static_cast<const std::string*>(path), "(closed)");
+        }),
+        new std::string(test_log),
+        [](gpointer p, GClosure*) { delete static_cast<std::string*>(p); },
+        static_cast<GConnectFlags>(0));
+  }
 }
 
 }  // namespace vorn::gtk

@@ -14,7 +14,7 @@ struct PageMenuActions {
   std::function<void()> print;
   bool developer_tools = false;
   // Test builds only: each menu's labels are appended to this file as one line, separated by
-  // tabs ("-" for a separator).
+  // tabs ("-" for a separator), once the menu shows, and a line "(closed)" once it has gone.
   std::string test_log;
 };
 

@@ -7,9 +7,10 @@ import subprocess
 import pytest
 
 from conftest import wait_for_remote_page
-from harness import poll
+from harness import poll, wait_until
 from page_pointer import PagePointer
 from signin_support import wait_for_launch
+from window_manager import WindowManager
 
 LINK = "http://127.0.0.1:9/from-the-menu"
 IMAGE = ("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='40' height='40'%3E"
@@ -30,6 +31,7 @@ document.getElementById('own').addEventListener('contextmenu', e => {{
 }});
 """
 
+CLOSED = "(closed)"
 EDITING = ["Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"]
 INSPECT = ["-", "Inspect Element"]  # test builds have the developer tools
 
@@ -37,16 +39,28 @@ INSPECT = ["-", "Inspect Element"]  # test builds have the developer tools
 class Menus:
     """Right-clicks spots of the page and reads back the menu that was built for each."""
 
-    def __init__(self, app, session, window_manager, log):
+    def __init__(self, app, session, log):
         self.app = app
         self.session = session
-        self.window_manager = window_manager
         self.log = log
         session.execute(SPOTS)
-        self.pointer = PagePointer(session, window_manager.focus())
+        # No window manager: keys go to the window under the pointer, which stays on the page.
+        window = wait_until(lambda: WindowManager.windows("Vorn"), what="the window")[0]
+        self.pointer = PagePointer(session, window)
+
+    @staticmethod
+    def press(*keys):
+        WindowManager.press(*keys)
+
+    def _log(self):
+        return self.log.read_text().splitlines() if self.log.exists() else []
 
     def lines(self):
-        return self.log.read_text().splitlines() if self.log.exists() else []
+        """The menus shown so far, one line of tab-separated entries each."""
+        return [line for line in self._log() if line != CLOSED]
+
+    def closed(self):
+        return self._log().count(CLOSED)
 
     def open(self, css, at=None):
         before = len(self.lines())
@@ -56,15 +70,18 @@ class Menus:
         return lines[-1].split("\t")
 
     def close(self):
-        self.window_manager.press("Escape")
+        before = self.closed()
+        # The menu is up when its line is written; Esc is pressed again should one be lost.
+        wait_until(lambda: self.closed() > before or self.press("Escape"),
+                   interval=0.5, what="the menu to close")
 
 
 @pytest.fixture
-def start(tmp_path, launch_app, window_manager):
+def start(tmp_path, launch_app):
     def start_in(lang):
         log = tmp_path / "menus.log"
         app = launch_app(env={"VORN_TEST_CONTEXT_MENU_LOG": str(log), "LANG": lang, "LANGUAGE": ""})
-        return Menus(app, wait_for_remote_page(app.session), window_manager, log)
+        return Menus(app, wait_for_remote_page(app.session), log)
     return start_in
 
 
@@ -95,8 +112,10 @@ def test_the_entries_by_what_is_under_the_pointer(menus):
 
 def test_open_link_in_browser_starts_the_browser(menus):
     assert menus.open("#link")[0] == "Open Link in Browser"
-    menus.window_manager.press("Down", "Return")
+    before = menus.closed()
+    menus.press("Down", "Return")
     assert wait_for_launch(menus.app.desktop, 1) == [LINK]
+    assert menus.closed() == before + 1
 
 
 def test_a_pages_own_menu_wins(menus):

@@ -26,23 +26,28 @@ def printed(pdf):
                       what="the printed page")
 
 
-def with_keys(session, window_manager, window):
+def with_keys(session, window_manager, window, menus):
     window_manager.press("ctrl+p")
 
 
-def from_the_context_menu(session, window_manager, window):
+def from_the_context_menu(session, window_manager, window, menus):
     PagePointer(session, window).right_click("h1")
-    window_manager.press("Down", "Down", "Return")  # Reload, Print...
+    # The test build writes the menu down once it shows.
+    assert wait_until(lambda: menus.exists() and menus.read_text(), what="the menu").startswith(
+        "Reload\tPrint…")
+    window_manager.press("Down", "Down", "Return")
 
 
 @pytest.mark.parametrize("ask", [with_keys, from_the_context_menu])
 def test_the_shell_prints_the_page_through_the_dialog(tmp_path, launch_app, window_manager, ask):
     pdf = tmp_path / "page.pdf"
-    app = launch_app(env={"VORN_TEST_PRINT_TO_PDF": str(pdf)})
+    menus = tmp_path / "menus.log"
+    app = launch_app(env={"VORN_TEST_PRINT_TO_PDF": str(pdf),
+                          "VORN_TEST_CONTEXT_MENU_LOG": str(menus)})
     session = wait_for_remote_page(app.session)
     window = window_manager.focus()
     session.execute("document.querySelector('dl').textContent = 'Printed after a change'")
-    ask(session, window_manager, window)
+    ask(session, window_manager, window, menus)
     text = printed(pdf)
     assert "Printed after a change" in text
     assert "Native bridge" not in text  # the page as it stands, not as it was served
