@@ -7,8 +7,9 @@ import pytest
 
 import accessibility
 from conftest import wait_for_remote_page
-from harness import stop_process, wait_until
+from harness import wait_until
 from page_pointer import PagePointer
+from processes import stop, web_processes
 
 HEADING = "Vorn demo remote application"
 
@@ -53,7 +54,7 @@ def test_the_shell_prints_the_page_through_the_dialog(tmp_path, launch_app, wind
     assert "Native bridge" not in text  # the page as it stands, not as it was served
 
 
-def test_the_pages_own_print_call_reaches_the_dialog(tmp_path, desktop):
+def test_the_pages_own_print_call_reaches_the_dialog(tmp_path, desktop, window_manager):
     # WebKit ignores window.print() in a view that WebDriver controls, so this app runs on its
     # own and the page's button is pressed through the accessibility bus.
     pdf = tmp_path / "page.pdf"
@@ -65,5 +66,14 @@ def test_the_pages_own_print_call_reaches_the_dialog(tmp_path, desktop):
                    what="the page's print button")
         assert HEADING in printed(pdf)
     finally:
-        stop_process(app.pid)
-        app.wait(timeout=30)
+        # Quit as a user does, so that the web process ends with the app and nothing of this
+        # instance is left for the next test's.
+        pages = web_processes(app.pid)
+        window_manager.focus()
+        window_manager.press("ctrl+q")
+        try:
+            app.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            app.kill()
+            app.wait()
+        stop(pages)
