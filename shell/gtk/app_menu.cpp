@@ -146,15 +146,10 @@ GtkWidget* build_app_menu(GtkWindow* window, WebKitWebView* view, const ProductI
   add_accelerator(reload_item, accelerators, GDK_KEY_r, kCtrl);
   add_hidden_accelerator(reload_item, accelerators, GDK_KEY_F5, kNone);
   add_separator(view_menu);
-  add_accelerator(add_item(view_menu, "_Actual Size", G_CALLBACK(actual_size), targets),
-                  accelerators, GDK_KEY_0, kCtrl);
-  GtkWidget* zoom_in_item = add_item(view_menu, "Zoom _In", G_CALLBACK(zoom_in_page), targets);
-  add_accelerator(zoom_in_item, accelerators, GDK_KEY_plus, kCtrl);
-  add_hidden_accelerator(zoom_in_item, accelerators, GDK_KEY_equal, kCtrl);
-  add_hidden_accelerator(zoom_in_item, accelerators, GDK_KEY_KP_Add, kCtrl);
-  GtkWidget* zoom_out_item = add_item(view_menu, "Zoom _Out", G_CALLBACK(zoom_out_page), targets);
-  add_accelerator(zoom_out_item, accelerators, GDK_KEY_minus, kCtrl);
-  add_hidden_accelerator(zoom_out_item, accelerators, GDK_KEY_KP_Subtract, kCtrl);
+  // The zoom items have no shortcuts: Ctrl+plus, Ctrl+minus, Ctrl+= and Ctrl+0 belong to the page.
+  add_item(view_menu, "_Actual Size", G_CALLBACK(actual_size), targets);
+  add_item(view_menu, "Zoom _In", G_CALLBACK(zoom_in_page), targets);
+  add_item(view_menu, "Zoom _Out", G_CALLBACK(zoom_out_page), targets);
   add_separator(view_menu);
   add_accelerator(add_item(view_menu, "_Full Screen", G_CALLBACK(toggle_fullscreen), targets),
                   accelerators, GDK_KEY_F11, kNone);

@@ -11,6 +11,7 @@
 #include "core/deep_link_relay.hpp"
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
+#include "core/spelling_languages.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
 #include "data_folder.hpp"
@@ -20,7 +21,9 @@
 #include "memory_release.hpp"
 #include "navigation_policy.hpp"
 #include "page_bridge_module.hpp"
+#include "page_context_menu.hpp"
 #include "scheme_handler.hpp"
+#include "spell_checking.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
 #include "window_presenter.hpp"
@@ -157,6 +160,7 @@ WebKitWebContext* Application::make_web_context() {
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  enable_spell_checking(web_context, spelling_languages(g_getenv("LANGUAGE"), g_getenv("LANG")));
   install_page_bridge_module(web_context, context_.scripts.page_script);
 
   const auto remote = url::parse(context_.remote_url);
@@ -219,6 +223,21 @@ WebKitWebView* Application::make_web_view(bool automation) {
   install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
   install_memory_release(view);
+
+  // Test builds only: the print dialog answers itself with a PDF file, and the context menus
+  // are written to a file as they are shown.
+  const char* test_pdf = context_.automation ? std::getenv("VORN_TEST_PRINT_TO_PDF") : nullptr;
+  printing_ = std::make_unique<PagePrinting>(
+      view, test_pdf != nullptr ? std::optional<std::string>(test_pdf) : std::nullopt);
+  const char* menu_log = context_.automation ? std::getenv("VORN_TEST_CONTEXT_MENU_LOG") : nullptr;
+  install_page_context_menu(
+      view, PageMenuActions{
+                [this](std::string address) { open_in_browser(std::move(address)); },
+                [this] { reload_page(); },
+                [this] { printing_->print(); },
+                context_.developer_tools,
+                menu_log != nullptr ? menu_log : "",
+            });
   return view;
 }
 
@@ -254,7 +273,8 @@ void Application::open_in_browser(std::string address) {
 void Application::create_main_window(WebKitWebView* view) {
   const WindowSettings& settings = context_.settings.windows.front();
   MenuOptions menu{[this] { reload_page(); }, context_.developer_tools};
-  main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_, std::move(menu));
+  main_ = std::make_unique<MainWindow>(settings, context_.product, view, app_, std::move(menu),
+                                       [this] { printing_->print(); });
   if (data_folder_.problem) main_->show_notice(kUnwritableDataFolderNotice);
   bridge_->attach(view);
   g_application_hold(app_);

@@ -15,6 +15,7 @@
 #include "main_window.hpp"
 #include "page_bridge.hpp"
 #include "page_folder_monitor.hpp"
+#include "page_printing.hpp"
 #include "permission_requests.hpp"
 #include "session_key_store.hpp"
 #include "webkit_compat.hpp"
@@ -67,6 +68,7 @@ class Application final : private SetupHost {
   // Where the data is kept, or why it cannot be: this run then keeps nothing.
   DataFolder data_folder_;
   std::unique_ptr<PageBridge> bridge_;
+  std::unique_ptr<PagePrinting> printing_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;

@@ -3,16 +3,56 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/shell_shortcuts.hpp"
 #include "unresponsive_notice.hpp"
 
 namespace vorn::gtk {
 
+namespace {
+
+KeyPress key_press_of(const GdkEventKey* event) {
+  KeyPress press;
+  switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_KEY_f:
+      press.key = ShortcutKey::F;
+      break;
+    case GDK_KEY_g:
+      press.key = ShortcutKey::G;
+      break;
+    case GDK_KEY_p:
+      press.key = ShortcutKey::P;
+      break;
+    case GDK_KEY_F3:
+      press.key = ShortcutKey::F3;
+      break;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      press.key = ShortcutKey::Enter;
+      break;
+    case GDK_KEY_Escape:
+      press.key = ShortcutKey::Escape;
+      break;
+    default:
+      break;
+  }
+  press.control = (event->state & GDK_CONTROL_MASK) != 0;
+  press.shift = (event->state & GDK_SHIFT_MASK) != 0;
+  press.alt = (event->state & GDK_MOD1_MASK) != 0;
+  return press;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& product,
-                       WebKitWebView* view, GApplication* app, MenuOptions menu)
+                       WebKitWebView* view, GApplication* app, MenuOptions menu,
+                       std::function<void()> print)
     : settings_(settings),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       view_(view),
-      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)) {
+      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      find_bar_(std::make_unique<FindBar>(view)),
+      print_(std::move(print)) {
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_role(window_, settings.label.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_), settings.label.c_str());
@@ -47,14 +87,41 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   GtkWidget* box = box_;
   gtk_box_pack_start(GTK_BOX(box), build_app_menu(window_, view_, product, app, std::move(menu)),
                      FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), find_bar_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), make_unresponsive_notice(view_), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
+  // Before the menu's accelerators and before the focused widget, so before the page.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
 
   if (settings.maximized) gtk_window_maximize(window_);
   if (settings.fullscreen) gtk_window_fullscreen(window_);
   if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window_));
   if (settings.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+gboolean MainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  const auto action = shell_shortcut(key_press_of(event), self->find_bar_->has_focus());
+  if (!action) return FALSE;
+  switch (*action) {
+    case ShellAction::ShowFindBar:
+      self->find_bar_->open();
+      break;
+    case ShellAction::FindNext:
+      self->find_bar_->next();
+      break;
+    case ShellAction::FindPrevious:
+      self->find_bar_->previous();
+      break;
+    case ShellAction::CloseFindBar:
+      self->find_bar_->close();
+      break;
+    case ShellAction::Print:
+      if (self->print_) self->print_();
+      break;
+  }
+  return TRUE;
 }
 
 void MainWindow::show_notice(const char* text) {

@@ -1,19 +1,24 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "app_menu.hpp"
 #include "core/app_context.hpp"
 #include "core/window_placement.hpp"
+#include "find_bar.hpp"
 #include "webkit_compat.hpp"
 
 namespace vorn::gtk {
 
-// One native window holding the application menu and one web view, made from its settings.
+// One native window holding the application menu, the find bar and one web view, made from its
+// settings. The window takes the find and print keys (core/shell_shortcuts.hpp) before the page;
+// `print` prints the page.
 class MainWindow final : public PlacementWindow {
  public:
   MainWindow(const WindowSettings& settings, const ProductInfo& product, WebKitWebView* view,
-             GApplication* app, MenuOptions menu);
+             GApplication* app, MenuOptions menu, std::function<void()> print);
 
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
@@ -29,11 +34,14 @@ class MainWindow final : public PlacementWindow {
  private:
   GdkMonitor* monitor() const;
   int scale() const;
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
 
   const WindowSettings& settings_;
   GtkWindow* window_;
   WebKitWebView* view_;
   GtkWidget* box_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::function<void()> print_;
   std::optional<std::pair<int, int>> requested_logical_size_;
 };
 

@@ -76,3 +76,37 @@ def page_title(pid):
     except GLib.Error:
         pass
     return None
+
+
+def bar_named(pid, name):
+    """The showing bar of the app's windows whose accessible name is `name` (a child of a
+    window's main box, as the information bars are), or None."""
+    try:
+        app = _application(pid)
+        for window in _children(app) if app is not None else ():
+            for box in _children(window):
+                for node in _children(box):
+                    if node.get_name() == name and _showing(node):
+                        return node
+    except GLib.Error:
+        pass  # the tree changed while it was read
+    return None
+
+
+def label_texts(container):
+    """The texts of the showing labels inside `container`."""
+    try:
+        return [node.get_name() for node in _walk(container)
+                if node.get_role() == Atspi.Role.LABEL and _showing(node)]
+    except GLib.Error:
+        return None
+
+
+def press_in_app(pid, name):
+    """Presses the showing button called `name` anywhere in the app, the page's included; False
+    while there is none."""
+    try:
+        app = _application(pid)
+        return app is not None and press(app, name)
+    except (LookupError, GLib.Error):
+        return False

@@ -1,4 +1,5 @@
-"""The View menu's shortcuts, typed into the window as a user types them: zoom and reload."""
+"""The View menu's shortcuts, typed into the window as a user types them: reload, developer tools,
+and the zoom keys that the menu leaves to the page."""
 
 from harness import poll
 
@@ -12,23 +13,18 @@ def css_height(session):
     return session.execute("return window.innerHeight")
 
 
-def test_zoom_and_reload_shortcuts(window_manager, session):
+def test_zoom_keys_reach_the_page_and_reload_keys_reload(window_manager, session):
     window_manager.focus()
     actual = css_width(session)
-
-    steps = [  # keys -> zoom level they lead to
-        (["ctrl+plus"], 1.1),
-        (["ctrl+equal"], 1.25),
-        (["ctrl+0"], 1.0),
-        (["ctrl+minus", "ctrl+minus"], 0.8),
-        (["ctrl+KP_Add"], 0.9),
-        (["ctrl+0"], 1.0),
-    ]
-    for keys, level in steps:
-        window_manager.press(*keys)
-        expected = round(actual / level)
-        width = poll(lambda: css_width(session), until=lambda w: abs(w - expected) <= 1)
-        assert abs(width - expected) <= 1, (keys, level, width, expected)
+    session.execute("window.__keys = []; document.addEventListener('keydown', e => {"
+                    " if (e.ctrlKey && e.key.length === 1) window.__keys.push(e.key); })")
+    # The zoom items keep no shortcuts: each key reaches the page, and the zoom stays as it was.
+    for key, page_key in (("ctrl+plus", "+"), ("ctrl+equal", "="), ("ctrl+minus", "-"),
+                          ("ctrl+KP_Add", "+"), ("ctrl+0", "0")):
+        session.execute("window.__keys = []")
+        window_manager.press(key)
+        assert poll(lambda: session.execute("return window.__keys"), until=bool) == [page_key], key
+        assert css_width(session) == actual, key
 
     for key in ("ctrl+r", "F5"):
         session.execute("window.__before_reload = true")

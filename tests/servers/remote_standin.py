@@ -2,7 +2,8 @@
 """The demo remote web application, served over HTTPS on a loopback address.
 
   GET /           "Vorn demo remote application": shows whether the page bridge
-                  exists and what `get_app_version` and `greet` answer
+                  exists and what `get_app_version` and `greet` answer, with a button
+                  that calls window.print()
   GET /other      a second page, for navigation tests
   GET /demo.js    the script both pages run
   GET /redirect?to=URL   302 to URL (an open redirect, as attackers find them)
@@ -61,7 +62,7 @@ nav a {{ margin-right: 1em; }}
 <a id="login-link" href="{origin}/login.html">Login page</a>
 <a id="{other_id}" href="{other_href}">{other_label}</a>
 </nav>
-<script src="/demo.js"></script>
+{extra}<script src="/demo.js"></script>
 </body>
 </html>
 """
@@ -108,9 +109,11 @@ DEMO_SCRIPT = """'use strict';
 
 PAGES = {
     "/": PAGE.format(title="Vorn Remote Demo", heading="Vorn demo remote application", origin=APP_ORIGIN,
-                     other_id="other-link", other_href="/other", other_label="Other page"),
+                     other_id="other-link", other_href="/other", other_label="Other page",
+                     extra='<p><button id="print-button" type="button" onclick="window.print()">'
+                           'Print this page</button></p>\n'),
     "/other": PAGE.format(title="Vorn Remote Demo - Other", heading="Another page of the Vorn demo remote application",
-                          origin=APP_ORIGIN, other_id="home-link", other_href="/", other_label="Home"),
+                          origin=APP_ORIGIN, other_id="home-link", other_href="/", other_label="Home", extra=""),
 }
 
 
