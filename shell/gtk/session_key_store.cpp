@@ -187,18 +187,18 @@ void SessionKeyStore::unlock(const std::string& item_path) {
 void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
   GError* error = nullptr;
-  GVariant* answer = g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, &error);
+  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, &error);
   const bool failed = error != nullptr;
   g_clear_error(&error);
   if (!self->busy_ || failed) {
-    if (answer != nullptr) g_variant_unref(answer);
+    if (reply != nullptr) g_variant_unref(reply);
     if (self->busy_) self->finish_without_keyring();
     return;
   }
   const gchar* prompt = nullptr;
-  g_variant_get(answer, "(@ao&o)", nullptr, &prompt);
+  g_variant_get(reply, "(@ao&o)", nullptr, &prompt);
   const std::string prompt_path = prompt;
-  g_variant_unref(answer);
+  g_variant_unref(reply);
   if (prompt_path == "/") {
     self->search();  // unlocked without asking
   } else {
@@ -222,10 +222,10 @@ void SessionKeyStore::show_prompt(const std::string& prompt_path) {
 void SessionKeyStore::on_prompt_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
   GError* error = nullptr;
-  GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
   const bool failed = error != nullptr;
   g_clear_error(&error);
-  if (answer != nullptr) g_variant_unref(answer);
+  if (reply != nullptr) g_variant_unref(reply);
   if (self->busy_ && failed) self->finish_without_keyring();
 }
 
