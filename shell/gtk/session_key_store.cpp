@@ -94,6 +94,12 @@ gboolean SessionKeyStore::on_timeout(gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
   self->timeout_ = 0;
   if (self->cancellable_ != nullptr) g_cancellable_cancel(self->cancellable_);
+  // A prompt still open is withdrawn, so that it does not stay on the screen for nothing.
+  if (self->prompt_watch_ != 0) {
+    g_dbus_connection_call(self->prompt_bus_, self->prompt_owner_.c_str(),
+                           self->prompt_path_.c_str(), "org.freedesktop.Secret.Prompt", "Dismiss",
+                           nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
   // Not left to the calls' own answers: one waiting on a prompt may never give one.
   self->finish_without_keyring();
   return G_SOURCE_REMOVE;
@@ -211,6 +217,8 @@ void SessionKeyStore::show_prompt(const std::string& prompt_path) {
   GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service_));
   GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_)));
   prompt_bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  prompt_owner_ = owner ? owner.get() : "";
+  prompt_path_ = prompt_path;
   prompt_watch_ = g_dbus_connection_signal_subscribe(
       bus, owner.get(), "org.freedesktop.Secret.Prompt", "Completed", prompt_path.c_str(), nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, on_prompt_completed, this, nullptr);

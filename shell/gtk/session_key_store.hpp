@@ -63,6 +63,8 @@ class SessionKeyStore {
   SecretService* service_ = nullptr;
   GDBusConnection* prompt_bus_ = nullptr;
   guint prompt_watch_ = 0;
+  std::string prompt_owner_;
+  std::string prompt_path_;
   bool unlock_asked_ = false;
   std::optional<Key> key_;
   GCancellable* cancellable_ = nullptr;

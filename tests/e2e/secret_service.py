@@ -126,7 +126,15 @@ class LockedSecretService(BusService):
                 self._waiting.append(path)
             invocation.return_value(None)
         elif method == "Dismiss":
+            # A client that gives up on a prompt dismisses it; the service then says it ended.
             invocation.return_value(None)
+            with self._lock:
+                waiting = path in self._waiting
+                if waiting:
+                    self._waiting.remove(path)
+            if waiting:
+                self.bus.emit_signal(None, path, "org.freedesktop.Secret.Prompt", "Completed",
+                                     GLib.Variant("(bv)", (True, GLib.Variant("s", ""))))
         elif method == "GetSecrets":
             items = [item for item in parameters.unpack()[0] if item == ITEM and not locked]
             invocation.return_value(GLib.Variant("(a{o(oayays)})", (

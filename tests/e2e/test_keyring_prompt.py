@@ -50,7 +50,8 @@ def desktop(tmp_path, binary, keyring):
 
 @pytest.mark.parametrize("unlock, expected", [
     (True, [STORED_KEY, True]),  # the keyring's own key
-    (False, None),  # a key of the run, never stored
+    (False, None),  # cancelled: a key of the run, never stored
+    (None, None),  # never answered: given up at the time limit, the prompt withdrawn
 ])
 def test_the_window_says_while_the_keyring_asks_and_asks_once(launch_app, desktop, keyring, unlock, expected):
     _, service = keyring
@@ -62,8 +63,10 @@ def test_the_window_says_while_the_keyring_asks_and_asks_once(launch_app, deskto
     # The prompt goes unanswered for a while: the window says what it waits for.
     assert wait_until(lambda: notice_showing(app.pid, NOTICE), what="the keyring notice")
 
-    service.answer(unlock)
+    if unlock is not None:
+        service.answer(unlock)
     wait_until(lambda: not notice_showing(app.pid, NOTICE), what="the keyring notice to go")
+    assert service.waiting_prompts() == []
     key, kept = session.settle("window.__key")["value"]
     if expected is None:
         assert (len(key), kept) == (44, False) and key != STORED_KEY
