@@ -4,67 +4,65 @@
 #
 # Included from the top-level CMakeLists after VornSettings.cmake. A setting that only a
 # development or test build may have gets one more block below: a condition and the reason,
-# naming the setting.
+# naming the setting, as a whole sentence.
 
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _vorn_build_type)
 if(NOT _vorn_build_type MATCHES "^(RELEASE|MINSIZEREL)$")
   return()
 endif()
 
-set(_vorn_refusals)
+# The reasons are kept as text, one line each, not as a CMake list: a list would split a reason
+# at each of its semicolons.
+set(_vorn_refusals "")
+function(_vorn_refuse reason)
+  set(_vorn_refusals "${_vorn_refusals}\n  - ${reason}" PARENT_SCOPE)
+endfunction()
 
 if(NOT VORN_EXTRA_CA STREQUAL "")
-  list(APPEND _vorn_refusals
-       "VORN_EXTRA_CA: a release build trusts no extra certificate; leave it empty")
+  _vorn_refuse("VORN_EXTRA_CA: a release build trusts no extra certificate; leave it empty.")
 endif()
 if(VORN_AUTOMATION)
-  list(APPEND _vorn_refusals
-       "VORN_AUTOMATION: a release build cannot be driven by WebDriver; set it OFF")
+  _vorn_refuse("VORN_AUTOMATION: a release build cannot be driven by WebDriver; set it OFF.")
 endif()
 if(VORN_DEVELOPER_TOOLS)
-  list(APPEND _vorn_refusals
-       "VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off; set it OFF")
+  _vorn_refuse("VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off; \
+set it OFF.")
 endif()
 if(NOT VORN_EXTRA_ASSETS STREQUAL "")
-  list(APPEND _vorn_refusals
-       "VORN_EXTRA_ASSETS: a release build embeds only the page folder; leave it empty")
+  _vorn_refuse("VORN_EXTRA_ASSETS: a release build embeds only the page folder; leave it empty.")
 endif()
 if(NOT VORN_SUPABASE_CONFIG STREQUAL "")
-  list(APPEND _vorn_refusals
-       "VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js, not a sandbox "
-       "or test configuration; leave it empty")
+  _vorn_refuse("VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js, not a \
+sandbox or test configuration; leave it empty.")
 endif()
 if(VORN_LIVE_PAGES)
-  list(APPEND _vorn_refusals
-       "VORN_LIVE_PAGES: a release build serves the pages it embeds, not the page folder on disk; "
-       "set it OFF")
+  _vorn_refuse("VORN_LIVE_PAGES: a release build serves the pages it embeds, not the page folder \
+on disk; set it OFF.")
 endif()
 
 # The authentication settings that the build embeds: the page folder's own.
 set(_vorn_auth_config "${PROJECT_SOURCE_DIR}/webapp/supabase-config.js")
 if(NOT EXISTS "${_vorn_auth_config}")
-  list(APPEND _vorn_refusals
-       "webapp/supabase-config.js is missing: copy webapp/supabase-config.example.js to it and "
-       "fill in your project's url and anonKey")
+  _vorn_refuse("webapp/supabase-config.js is missing: copy webapp/supabase-config.example.js to \
+it and fill in your project's url and anonKey.")
 else()
   file(READ "${_vorn_auth_config}" _vorn_auth_text)
   if(NOT _vorn_auth_text MATCHES "url[ \t\r\n]*:[ \t\r\n]*['\"`]([^'\"`]*)['\"`]")
-    list(APPEND _vorn_refusals "webapp/supabase-config.js names no url")
+    _vorn_refuse("webapp/supabase-config.js names no url.")
   else()
     set(_vorn_auth_url "${CMAKE_MATCH_1}")
     if(NOT _vorn_auth_url MATCHES "^https://[^/]")
-      list(APPEND _vorn_refusals
-           "webapp/supabase-config.js: the auth address \"${_vorn_auth_url}\" is not https:")
+      _vorn_refuse("webapp/supabase-config.js: the auth address \"${_vorn_auth_url}\" is not an \
+https: address.")
     endif()
   endif()
   if(_vorn_auth_text MATCHES "your-project-ref|your-anon-public-key")
-    list(APPEND _vorn_refusals
-         "webapp/supabase-config.js still holds the placeholders of supabase-config.example.js")
+    _vorn_refuse("webapp/supabase-config.js still holds the placeholders of \
+supabase-config.example.js.")
   endif()
 endif()
 
 if(_vorn_refusals)
-  list(JOIN _vorn_refusals "\n  - " _vorn_refusal_text)
   message(FATAL_ERROR "This ${CMAKE_BUILD_TYPE} build refuses settings that only a development "
-                      "or test build may have:\n  - ${_vorn_refusal_text}")
+                      "or test build may have:${_vorn_refusals}")
 endif()

@@ -19,14 +19,18 @@ if(VORN_REMOTE_URL STREQUAL "")
     "VORN_REMOTE_URL is not set: give the remote web application's address, for instance "
     "-DVORN_REMOTE_URL=https://app.example.com (the presets other than \"release\" set one)")
 endif()
-if(NOT VORN_REMOTE_URL MATCHES "^https://([A-Za-z0-9._~-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$")
+# A spelling that only differs from an address Vorn takes (trailing "/", an upper-case scheme or
+# host, the default port) is refused naming the form to write; any other shape is refused as such.
+string(REGEX REPLACE "/+$" "" _vorn_candidate "${VORN_REMOTE_URL}")
+string(REGEX REPLACE "^[Hh][Tt][Tt][Pp][Ss]://" "https://" _vorn_candidate "${_vorn_candidate}")
+if(NOT _vorn_candidate MATCHES "^https://([A-Za-z0-9._~-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$")
   message(FATAL_ERROR
     "VORN_REMOTE_URL must be \"https://\" followed by a host and an optional port, "
     "with no path and no trailing \"/\"; got \"${VORN_REMOTE_URL}\"")
 endif()
 set(VORN_REMOTE_HOST "${CMAKE_MATCH_1}")
 # The bridge is given to the pages whose origin equals this address, as the web view reports it:
-# a lower-case host and no default port. Any other spelling is refused, naming that form.
+# a lower-case host and no default port.
 set(_vorn_port "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "^:0+([0-9])" ":\\1" _vorn_port "${_vorn_port}")
 if(_vorn_port STREQUAL ":443")
@@ -37,7 +41,8 @@ set(_vorn_canonical "https://${_vorn_host}${_vorn_port}")
 if(NOT VORN_REMOTE_URL STREQUAL _vorn_canonical)
   message(FATAL_ERROR
     "VORN_REMOTE_URL must be written as the origin that the web view reports for it: "
-    "\"${_vorn_canonical}\" (lower-case host, no default port); got \"${VORN_REMOTE_URL}\"")
+    "\"${_vorn_canonical}\" (lower-case, no default port, no trailing \"/\"); "
+    "got \"${VORN_REMOTE_URL}\"")
 endif()
 set(VORN_REMOTE_HOST "${_vorn_host}")
 

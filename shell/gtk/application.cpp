@@ -40,6 +40,12 @@ constexpr std::size_t kBrowserLaunchWorkers = 4;
 constexpr const char* kUnwritableDataFolderNotice =
     "Vorn cannot write to its data folder, so nothing is kept after this run: you will need to "
     "sign in again next time.";
+constexpr const char* kNoBrowserNotice =
+    "No web browser is set up on this computer, and Vorn signs you in through one. Install a "
+    "web browser or make one your default, then try again.";
+constexpr const char* kKeyringWaitNotice =
+    "Waiting for the keyring\u2026 Unlock it in the window that asks, or cancel there to go on "
+    "without it for this run.";
 
 std::string app_folder(const gchar* base, const std::string& identifier) {
   GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
@@ -88,6 +94,8 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
     : app_(app),
       context_(context),
       pool_(kBrowserLaunchWorkers),
+      opener_([this] { run_on_ui_thread([this] { report_no_browser(); }); }),
+      session_keys_([this](bool waiting) { show_keyring_wait(waiting); }),
       data_folder_(std::move(data_folder)),
       first_page_started_(std::move(first_page_started)) {
   // URL-scheme delivery: every command line (ours, or one forwarded by a second start) carries
@@ -127,6 +135,10 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
 }
 
 Application::~Application() {
+  if (keyring_notice_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(keyring_notice_),
+                                 reinterpret_cast<gpointer*>(&keyring_notice_));
+  }
   live_page_monitor_.reset();
   main_.reset();
   bridge_.reset();
@@ -301,6 +313,27 @@ void Application::create_main_window(WebKitWebView* view) {
 
 void Application::present_main_window() {
   if (main_) present_window(main_->window());
+}
+
+void Application::report_no_browser() {
+  if (no_browser_reported_ || !main_) return;
+  no_browser_reported_ = true;
+  std::fprintf(stderr, "Vorn cannot start a web browser: no application opens web addresses\n");
+  main_->show_notice(kNoBrowserNotice);
+}
+
+void Application::show_keyring_wait(bool waiting) {
+  if (waiting && keyring_notice_ == nullptr && main_) {
+    keyring_notice_ = main_->show_notice(kKeyringWaitNotice);
+    // The user may close it; the pointer is then cleared.
+    g_object_add_weak_pointer(G_OBJECT(keyring_notice_),
+                              reinterpret_cast<gpointer*>(&keyring_notice_));
+  } else if (!waiting && keyring_notice_ != nullptr) {
+    GtkWidget* notice = keyring_notice_;
+    g_object_remove_weak_pointer(G_OBJECT(notice), reinterpret_cast<gpointer*>(&keyring_notice_));
+    keyring_notice_ = nullptr;
+    gtk_widget_destroy(notice);
+  }
 }
 
 void Application::reload_page() {

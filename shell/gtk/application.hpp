@@ -54,6 +54,8 @@ class Application final : private SetupHost {
   void reload_app_page();
   void reload_page();
   void present_main_window();
+  void report_no_browser();
+  void show_keyring_wait(bool waiting);
   // The origins whose pages the window shows: the application's and the remote one.
   std::vector<std::string> window_origins() const;
 
@@ -73,6 +75,9 @@ class Application final : private SetupHost {
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;
   std::function<void()> first_page_started_;
+  // The notice shown while the keyring keeps the pages waiting; null when there is none.
+  GtkWidget* keyring_notice_ = nullptr;
+  bool no_browser_reported_ = false;
   bool started_ = false;
   bool driven_by_automation_ = false;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "core/command_dispatcher.hpp"
 
 namespace vorn::gtk {
@@ -8,7 +11,14 @@ namespace vorn::gtk {
 // as one argument to the handler's desktop entry, and no waiting for the handler.
 class GioUrlOpener final : public UrlOpener {
  public:
+  // `no_browser` is called, on the thread that opens, when a web address could not be opened
+  // because no application at all handles its scheme: no web browser is set up.
+  explicit GioUrlOpener(std::function<void()> no_browser) : no_browser_(std::move(no_browser)) {}
+
   std::optional<std::string> open(const std::string& address) override;
+
+ private:
+  std::function<void()> no_browser_;
 };
 
 }  // namespace vorn::gtk

@@ -124,7 +124,7 @@ gboolean MainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
   return TRUE;
 }
 
-void MainWindow::show_notice(const char* text) {
+GtkWidget* MainWindow::show_notice(const char* text) {
   GtkWidget* bar = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
@@ -137,6 +137,7 @@ void MainWindow::show_notice(const char* text) {
   gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(box_), bar, 1);
   gtk_widget_show_all(bar);
+  return bar;
 }
 
 GdkMonitor* MainWindow::monitor() const {

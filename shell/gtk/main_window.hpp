@@ -24,8 +24,9 @@ class MainWindow final : public PlacementWindow {
   WebKitWebView* view() const { return view_; }
   const WindowSettings& settings() const { return settings_; }
 
-  // Shows `text` in a bar above the page until the user closes it.
-  void show_notice(const char* text);
+  // Shows `text` in a bar above the page until the user closes it, or the caller destroys the
+  // bar it is given.
+  GtkWidget* show_notice(const char* text);
 
   std::optional<PhysicalSize> current_monitor_size() override;
   bool set_inner_size(PhysicalSize size) override;

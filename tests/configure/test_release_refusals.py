@@ -55,44 +55,61 @@ def configure(source, tmp_path, config, args):
     )
 
 
+EXTRA_CA = "VORN_EXTRA_CA: a release build trusts no extra certificate; leave it empty."
+AUTOMATION = "VORN_AUTOMATION: a release build cannot be driven by WebDriver; set it OFF."
+EXTRA_ASSETS = "VORN_EXTRA_ASSETS: a release build embeds only the page folder; leave it empty."
+NOT_HTTPS = 'webapp/supabase-config.js: the auth address "http://127.0.0.1:9480" is not an https: address.'
+
 REFUSALS = [
-    # (case, supabase-config.js, cmake arguments, what the message must say)
-    ("no remote address", REAL_CONFIG, [], ["VORN_REMOTE_URL is not set"]),
-    ("extra certificate", REAL_CONFIG, [LOOPBACK_REMOTE, "-DVORN_EXTRA_CA={source}/ca.pem"],
-     ["VORN_EXTRA_CA: a release build trusts no extra certificate"]),
-    ("automation", REAL_CONFIG, [REMOTE, "-DVORN_AUTOMATION=ON"],
-     ["VORN_AUTOMATION: a release build cannot be driven by WebDriver"]),
+    # (case, supabase-config.js, cmake arguments, the reasons listed, each a whole line)
+    ("extra certificate", REAL_CONFIG, [LOOPBACK_REMOTE, "-DVORN_EXTRA_CA={source}/ca.pem"], [EXTRA_CA]),
+    ("automation", REAL_CONFIG, [REMOTE, "-DVORN_AUTOMATION=ON"], [AUTOMATION]),
     ("developer tools", REAL_CONFIG, [REMOTE, "-DVORN_DEVELOPER_TOOLS=ON"],
-     ["VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off"]),
-    ("extra assets", REAL_CONFIG, [REMOTE, "-DVORN_EXTRA_ASSETS={source}/extra"],
-     ["VORN_EXTRA_ASSETS: a release build embeds only the page folder"]),
+     ["VORN_DEVELOPER_TOOLS: a release build keeps the web view's inspector off; set it OFF."]),
+    ("extra assets", REAL_CONFIG, [REMOTE, "-DVORN_EXTRA_ASSETS={source}/extra"], [EXTRA_ASSETS]),
     ("sandbox configuration", REAL_CONFIG,
      [REMOTE, "-DVORN_SUPABASE_CONFIG={source}/sandbox-config.js"],
-     ["VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js"]),
+     ["VORN_SUPABASE_CONFIG: a release build embeds webapp/supabase-config.js, not a sandbox or test "
+      "configuration; leave it empty."]),
     ("live pages", REAL_CONFIG, [REMOTE, "-DVORN_LIVE_PAGES=ON"],
-     ["VORN_LIVE_PAGES: a release build serves the pages it embeds"]),
-    ("auth address over http", SANDBOX_CONFIG, [REMOTE],
-     ['the auth address "http://127.0.0.1:9480" is not https:']),
+     ["VORN_LIVE_PAGES: a release build serves the pages it embeds, not the page folder on disk; "
+      "set it OFF."]),
+    ("auth address over http", SANDBOX_CONFIG, [REMOTE], [NOT_HTTPS]),
     ("auth settings still the template", TEMPLATE_CONFIG, [REMOTE],
-     ["still holds the placeholders of supabase-config.example.js"]),
-    ("auth settings missing", None, [REMOTE], ["webapp/supabase-config.js is missing"]),
+     ["webapp/supabase-config.js still holds the placeholders of supabase-config.example.js."]),
+    ("auth settings missing", None, [REMOTE],
+     ["webapp/supabase-config.js is missing: copy webapp/supabase-config.example.js to it and fill "
+      "in your project's url and anonKey."]),
     ("MinSizeRel is a release build too", REAL_CONFIG,
-     [REMOTE, "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DVORN_AUTOMATION=ON"],
-     ["This MinSizeRel build refuses", "VORN_AUTOMATION"]),
+     [REMOTE, "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DVORN_AUTOMATION=ON"], [AUTOMATION]),
     ("every reason at once", SANDBOX_CONFIG,
      [LOOPBACK_REMOTE, "-DVORN_EXTRA_CA={source}/ca.pem", "-DVORN_AUTOMATION=ON",
       "-DVORN_EXTRA_ASSETS={source}/extra"],
-     ["VORN_EXTRA_CA:", "VORN_AUTOMATION:", "VORN_EXTRA_ASSETS:", "is not https:"]),
+     [EXTRA_CA, AUTOMATION, EXTRA_ASSETS, NOT_HTTPS]),
 ]
 
 
-@pytest.mark.parametrize("config, args, messages",
-                         [pytest.param(c, a, m, id=name) for name, c, a, m in REFUSALS])
-def test_release_configure_refuses(source, tmp_path, config, args, messages):
+def listed_reasons(stderr):
+    """The reasons of the refusal list: its lines that start with a dash, as CMake prints them."""
+    return [line.strip()[2:] for line in stderr.splitlines() if line.strip().startswith("- ")]
+
+
+@pytest.mark.parametrize("config, args, reasons",
+                         [pytest.param(c, a, r, id=name) for name, c, a, r in REFUSALS])
+def test_release_configure_refuses_with_one_whole_line_per_reason(source, tmp_path, config, args, reasons):
     result = configure(source, tmp_path, config, args)
     assert result.returncode != 0, result.stdout
-    for message in messages:
-        assert message in result.stderr, result.stderr
+    build_type = "MinSizeRel" if "-DCMAKE_BUILD_TYPE=MinSizeRel" in args else "Release"
+    assert f"This {build_type} build refuses settings that only a development or test build may have:" \
+        in " ".join(result.stderr.split()), result.stderr
+    assert listed_reasons(result.stderr) == reasons, result.stderr
+    assert not (tmp_path / "build" / "build.ninja").exists()
+
+
+def test_release_configure_without_a_remote_address_says_how_to_give_one(source, tmp_path):
+    result = configure(source, tmp_path, REAL_CONFIG, [])
+    assert result.returncode != 0, result.stdout
+    assert "VORN_REMOTE_URL is not set" in result.stderr, result.stderr
     assert not (tmp_path / "build" / "build.ninja").exists()
 
 

@@ -57,6 +57,16 @@ def notice_showing(pid, text):
     return None
 
 
+def notice_texts(pid):
+    """The texts of the app's showing information bars, one per bar, in the window's order."""
+    try:
+        return [" ".join(node.get_name() for node in _walk(bar)
+                         if node.get_role() == Atspi.Role.LABEL and _showing(node))
+                for bar in _bars(pid) if _showing(bar)]
+    except GLib.Error:
+        return None  # the tree changed while it was read
+
+
 def press(container, name):
     """Presses the showing button called `name` inside `container`."""
     for node in _walk(container):

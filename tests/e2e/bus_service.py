@@ -9,14 +9,17 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 
 class BusService:
-    """Owns `name` and serves `xml`'s interfaces at `path` until closed.
+    """Owns `name` and serves `xml`'s interfaces at `path` until closed, on the session bus or on
+    the bus at `address`; `more_objects` maps further paths to the XML of their interfaces.
 
     Subclasses answer calls in `_call` and properties in `_property`.
     """
 
-    def __init__(self, name, path, xml):
-        self._name, self.path = name, path
-        self._interfaces = Gio.DBusNodeInfo.new_for_xml(xml).interfaces
+    def __init__(self, name, path, xml, address=None, more_objects=None):
+        self._name, self.path, self._address = name, path, address
+        self._objects = {path: Gio.DBusNodeInfo.new_for_xml(xml).interfaces}
+        for other, other_xml in (more_objects or {}).items():
+            self._objects[other] = Gio.DBusNodeInfo.new_for_xml(other_xml).interfaces
         self._context = GLib.MainContext.new()
         self._loop = GLib.MainLoop.new(self._context, False)
         self._ready = threading.Event()
@@ -27,9 +30,14 @@ class BusService:
 
     def _run(self):
         self._context.push_thread_default()
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        registrations = [self.bus.register_object(self.path, info, self._call, self._property, None)
-                         for info in self._interfaces]
+        if self._address is None:
+            self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        else:
+            self.bus = Gio.DBusConnection.new_for_address_sync(
+                self._address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        registrations = [self.bus.register_object(path, info, self._call, self._property, None)
+                         for path, interfaces in self._objects.items() for info in interfaces]
         owner = Gio.bus_own_name_on_connection(self.bus, self._name, Gio.BusNameOwnerFlags.NONE,
                                                lambda *a: self._ready.set(), None)
         self._loop.run()
@@ -56,8 +64,9 @@ class BusService:
         self._context.invoke_full(GLib.PRIORITY_DEFAULT, run)
         done.wait(10)
 
-    def emit(self, interface, signal, parameters=None):
-        self.in_service_thread(lambda: self.bus.emit_signal(None, self.path, interface, signal, parameters))
+    def emit(self, interface, signal, parameters=None, path=None):
+        self.in_service_thread(lambda: self.bus.emit_signal(None, path or self.path, interface, signal,
+                                                            parameters))
 
     def close(self):
         self._context.invoke_full(GLib.PRIORITY_DEFAULT, lambda: self._loop.quit() or False)

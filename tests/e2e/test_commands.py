@@ -7,10 +7,13 @@ import subprocess
 
 import pytest
 
+from accessibility import notice_showing, notice_texts
 from conftest import wait_for_remote_page
-from harness import poll
+from harness import poll, wait_until
 
 OPEN = "__NATIVE__.invoke('open_oauth_url', {url: args[0]})"
+NO_BROWSER = ("No web browser is set up on this computer, and Vorn signs you in through one. Install a "
+              "web browser or make one your default, then try again.")
 URL_MISSING = ("invalid args `url` for command `open_oauth_url`: "
                "command open_oauth_url missing required key url")
 
@@ -53,6 +56,7 @@ def test_open_oauth_url_starts_the_default_browser_with_the_exact_address(app, s
         assert session.settle(OPEN, address) == {"value": None}, address
     # Each browser writes its record when it runs, so the records may come in another order.
     assert sorted(opened(app.desktop, len(ADDRESSES))) == sorted(ADDRESSES)
+    assert not notice_showing(app.pid, NO_BROWSER)
 
 
 def test_the_default_browser_inherits_none_of_the_switches_vorn_starts_its_toolkit_with(app, session):
@@ -98,9 +102,10 @@ def test_open_oauth_url_refuses_text_that_is_no_address(app, session, address):
     assert opened(app.desktop) == []
 
 
-def test_open_oauth_url_without_any_browser_reports_the_openers_error(launch_app, desktop):
+def test_open_oauth_url_without_any_browser_reports_the_openers_error_and_says_so_once(launch_app, desktop):
     without_browser(desktop)
-    session = wait_for_remote_page(launch_app().session)
+    app = launch_app()
+    session = wait_for_remote_page(app.session)
     address = "https://127.0.0.1:47480/authorize?provider=google"
     expected = gio_failure(desktop, address)
     answers = session.settle(f"Promise.allSettled([{OPEN}, {OPEN}])"
@@ -108,6 +113,12 @@ def test_open_oauth_url_without_any_browser_reports_the_openers_error(launch_app
     assert answers == {"value": [f"Failed to open browser: {expected}"] * 2}
     assert expected
     assert opened(desktop) == []
+    # The window says why, in one bar for the whole run, however often the browser is asked for.
+    assert wait_until(lambda: notice_showing(app.pid, NO_BROWSER), what="the no-browser notice")
+    assert session.settle(OPEN, address)["reason"] == f"Failed to open browser: {expected}"
+    assert poll(lambda: notice_texts(app.pid), until=lambda texts: texts is not None).count(NO_BROWSER) == 1
+    lines = [line for line in app.stderr.read_text().splitlines() if "cannot start a web browser" in line]
+    assert len(lines) == 1, lines
 
 
 NEW_WINDOW_PAGE = """
