@@ -1,0 +1,118 @@
+"""The Wayland compositor of a test run under `tests/e2e/run --wayland` (a headless sway): its view of
+the windows and the focus through `swaymsg`, keys typed through its virtual keyboard with `wtype`,
+screenshots with `grim`.
+
+It offers what `window_manager.WindowManager` offers on X11, with sway's container ids for window
+ids, so that a test asking for the `window_manager` fixture runs on either display server. What
+Wayland leaves to the compositor is the compositor's here too: a client cannot place its window,
+minimise it from outside, or take the focus without a token the compositor made.
+"""
+
+import json
+import os
+import subprocess
+
+from harness import wait_until
+
+WAYLAND = os.environ.get("VORN_E2E_DISPLAY") == "wayland"
+
+
+def _run(*command):
+    return subprocess.run(command, capture_output=True, text=True, timeout=30)
+
+
+def tree():
+    return json.loads(_run("swaymsg", "-r", "-t", "get_tree").stdout)
+
+
+def client_windows():
+    """Every client window of the tree (tiled or floating), as sway describes it."""
+    found, queue = [], [tree()]
+    while queue:
+        node = queue.pop(0)
+        if node.get("pid") is not None and node.get("type") in ("con", "floating_con"):
+            found.append(node)
+        queue.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+    return found
+
+
+def node(window):
+    """sway's description of the window with container id `window`, or None once it is gone."""
+    return next((n for n in client_windows() if n["id"] == window), None)
+
+
+def rect(window):
+    """The place and size on the output of the window's own content (inside the border that sway
+    draws), as the compositor set them."""
+    found = node(window)
+    outer, inner = found["rect"], found["window_rect"]
+    return {"x": outer["x"] + inner["x"], "y": outer["y"] + inner["y"],
+            "width": inner["width"], "height": inner["height"]}
+
+
+def capture(window, image):
+    """A screenshot of the window's area of the output into the file `image`."""
+    area = rect(window)
+    subprocess.run(["grim", "-g", f"{area['x']},{area['y']} {area['width']}x{area['height']}", str(image)],
+                   check=True, timeout=30)
+    return image
+
+
+def _wtype_arguments(combination):
+    """wtype's arguments for one xdotool-style key combination, e.g. "ctrl+shift+i"."""
+    *modifiers, key = combination.split("+")
+    arguments = []
+    for modifier in modifiers:
+        arguments += ["-M", modifier]
+    arguments += ["-k", key]
+    for modifier in reversed(modifiers):
+        arguments += ["-m", modifier]
+    return arguments
+
+
+class Compositor:
+    """The `window_manager` fixture under Wayland: sway manages the windows of the whole run."""
+
+    @staticmethod
+    def windows(title):
+        return [n["id"] for n in client_windows() if n.get("name") == title]
+
+    @staticmethod
+    def window(title):
+        found = Compositor.windows(title)
+        assert len(found) == 1, f"windows titled {title!r}: {found}"
+        return found[0]
+
+    @staticmethod
+    def active():
+        return next((n["id"] for n in client_windows() if n.get("focused")), None)
+
+    @staticmethod
+    def activate(window):
+        """Moves the focus to `window`, as the user does by clicking it."""
+        assert _run("swaymsg", f"[con_id={window}]", "focus").returncode == 0
+        wait_until(lambda: Compositor.active() == window, what="the window to have the focus")
+
+    def focus(self, title="Vorn"):
+        found = wait_until(lambda: (lambda ids: ids if len(ids) == 1 else None)(self.windows(title)),
+                           what=f"one window titled {title!r}")
+        self.activate(found[0])
+        return found[0]
+
+    @staticmethod
+    def press(*keys):
+        """Types key combinations (xdotool names, e.g. "ctrl+plus") into the focused window."""
+        for combination in keys:
+            assert _run("wtype", *_wtype_arguments(combination)).returncode == 0, combination
+
+    @staticmethod
+    def forward(window):
+        return Compositor.active() == window
+
+    @staticmethod
+    def urgent(window):
+        found = node(window)
+        return bool(found and found.get("urgent"))
+
+    def close(self):
+        pass
