@@ -11,6 +11,7 @@ minimise it from outside, or take the focus without a token the compositor made.
 import json
 import os
 import subprocess
+import sys
 
 from harness import wait_until
 
@@ -101,9 +102,15 @@ class Compositor:
 
     @staticmethod
     def press(*keys):
-        """Types key combinations (xdotool names, e.g. "ctrl+plus") into the focused window."""
+        """Types key combinations (xdotool names, e.g. "ctrl+plus") into the focused window.
+
+        wtype gives each run a keymap of the keys it types, the last at the keymap's highest
+        keycode, and GTK 3 on Wayland never looks a key up there: a shortcut on that key would
+        never match. A Shift typed after the combination takes that place.
+        """
         for combination in keys:
-            assert _run("wtype", *_wtype_arguments(combination)).returncode == 0, combination
+            command = ["wtype", *_wtype_arguments(combination), "-k", "Shift_L"]
+            assert _run(*command).returncode == 0, combination
 
     @staticmethod
     def forward(window):
@@ -116,3 +123,20 @@ class Compositor:
 
     def close(self):
         pass
+
+
+COVER = """import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="Cover")
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+"""
+
+
+def cover_window(log):
+    """A new window that takes the focus, as another application would (sway focuses new windows)."""
+    with open(log, "ab") as out:
+        return subprocess.Popen([sys.executable, "-c", COVER], stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.STDOUT, env=dict(os.environ))
