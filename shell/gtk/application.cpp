@@ -23,6 +23,7 @@
 #include "scheme_handler.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
+#include "wayland_display_access.hpp"
 #include "window_presenter.hpp"
 
 namespace vorn::gtk {
@@ -157,6 +158,7 @@ WebKitWebContext* Application::make_web_context() {
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  if (!let_web_processes_reach_the_display(web_context)) std::exit(1);
   install_page_bridge_module(web_context, context_.scripts.page_script);
 
   const auto remote = url::parse(context_.remote_url);

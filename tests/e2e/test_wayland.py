@@ -2,6 +2,7 @@
 activated with the activation token that it was handed, or with one of its own when it was handed
 none; the compositor decides whether the focus moves. Run by `tests/e2e/run --wayland`."""
 
+import os
 import re
 import subprocess
 import sys
@@ -10,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from compositor import WAYLAND, cover_window
+from conftest import wait_for_remote_page
 from harness import poll
 
 pytestmark = pytest.mark.skipif(not WAYLAND, reason="needs the Wayland compositor of tests/e2e/run --wayland")
@@ -101,3 +103,27 @@ def test_a_token_from_a_launcher_with_the_focus_brings_the_window_forward(covere
         assert len(tokens) == 1, (args, tokens)
         assert poll(lambda: window_manager.forward(vorn), until=bool), args
         assert window_manager.windows("Vorn") == [vorn], args
+
+
+def display_socket():
+    return Path(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"])
+
+
+def test_a_display_socket_named_by_a_path_outside_the_runtime_folder_reaches_the_web_process(
+        launch_app, tmp_path):
+    (tmp_path / "display").mkdir()
+    elsewhere = tmp_path / "display" / "wayland-elsewhere"
+    os.link(display_socket(), elsewhere)  # the same socket, under a name of its own
+    app = launch_app(env={"WAYLAND_DISPLAY": str(elsewhere)})
+    session = wait_for_remote_page(app.session)
+    assert session.execute("return document.body.dataset.state") is not None
+
+
+def test_a_display_socket_the_sandbox_never_lets_in_refuses_the_start_with_one_line(desktop):
+    # The same socket again, reached through /proc, which no web process sandbox lets in.
+    env = {**desktop.env, "WAYLAND_DISPLAY": f"/proc/self/root{display_socket()}"}
+    started = subprocess.run([str(desktop.binary)], env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=60)
+    assert started.returncode == 1
+    lines = started.stderr.splitlines()
+    assert len(lines) == 1 and "WAYLAND_DISPLAY" in lines[0] and "XDG_RUNTIME_DIR" in lines[0], lines
