@@ -10,12 +10,22 @@ minimise it from outside, or take the focus without a token the compositor made.
 
 import json
 import os
+import re
 import subprocess
 import sys
 
 from harness import wait_until
 
 WAYLAND = os.environ.get("VORN_E2E_DISPLAY") == "wayland"
+
+
+# A line of a client's protocol trace (WAYLAND_DEBUG=1) asking for a surface's activation.
+_ACTIVATE = re.compile(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)", wl_surface@\d+\)')
+
+
+def activation_requests(trace):
+    """The tokens that the client whose protocol trace is the file `trace` activated surfaces with."""
+    return _ACTIVATE.findall(trace.read_text(errors="replace")) if trace.exists() else []
 
 
 def _run(*command):
@@ -62,6 +72,7 @@ def capture(window, image):
 def _wtype_arguments(combination):
     """wtype's arguments for one xdotool-style key combination, e.g. "ctrl+shift+i"."""
     *modifiers, key = combination.split("+")
+    key = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L"}.get(key, key)  # a modifier alone
     arguments = []
     for modifier in modifiers:
         arguments += ["-M", modifier]

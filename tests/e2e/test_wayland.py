@@ -3,14 +3,13 @@ activated with the activation token that it was handed, or with one of its own w
 none; the compositor decides whether the focus moves. Run by `tests/e2e/run --wayland`."""
 
 import os
-import re
 import subprocess
 import sys
 from pathlib import Path
 
 import pytest
 
-from compositor import WAYLAND, cover_window
+from compositor import WAYLAND, activation_requests, cover_window
 from conftest import wait_for_remote_page
 from harness import poll
 
@@ -18,17 +17,16 @@ pytestmark = pytest.mark.skipif(not WAYLAND, reason="needs the Wayland composito
 
 LAUNCHER = Path(__file__).resolve().parent / "wayland_launcher.py"
 LINK = "vorn://oauth/callback?code=activation"
-# A line of the client's protocol trace (WAYLAND_DEBUG=1) asking for a surface's activation.
-ACTIVATE = re.compile(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)", wl_surface@\d+\)')
 
 
 def activations(app):
-    return ACTIVATE.findall(app.stderr.read_text(errors="replace")) if app.stderr.exists() else []
+    return activation_requests(app.stderr)
 
 
 def second_start(desktop, *args, token=None):
     env = dict(desktop.env)
-    env.pop("XDG_ACTIVATION_TOKEN", None)
+    for name in ("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"):
+        env.pop(name, None)
     if token is not None:
         env["XDG_ACTIVATION_TOKEN"] = token
     return subprocess.run([str(desktop.binary), *args], env=env, stdin=subprocess.DEVNULL,
