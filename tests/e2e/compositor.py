@@ -127,11 +127,6 @@ class Compositor:
     def forward(window):
         return Compositor.active() == window
 
-    @staticmethod
-    def urgent(window):
-        found = node(window)
-        return bool(found and found.get("urgent"))
-
     def close(self):
         pass
 

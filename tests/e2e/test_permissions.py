@@ -4,10 +4,10 @@ notification answer kept across a restart; notifications shown on the desktop un
 
 import pytest
 
+from compositor import WAYLAND, activation_requests, cover_window
 from conftest import REMOTE_URL
 from harness import poll, wait_until
 from notification_server import NotificationServer
-from compositor import WAYLAND, activation_requests, cover_window
 
 HOST = REMOTE_URL.split("://", 1)[1]
 
