@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
 #include "core/graphics_device.hpp"
+#include "core/lasting_switches.hpp"
 #include "core/start_switches.hpp"
 #include "forwarding_application.hpp"
 #include "instance_lock.hpp"
@@ -101,11 +103,23 @@ std::vector<StartSwitches::Switch> toolkit_start_switches(bool graphics_device) 
   return {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
 }
 
+// The system's root, for the loaded kernel modules. Test builds take another from their end-to-end
+// tests, which show the switches a driver brings on a machine without it.
+std::filesystem::path system_root() {
+#if VORN_AUTOMATION_BUILD
+  if (const char* root = std::getenv("VORN_TEST_SYSTEM_ROOT")) return root;
+#endif
+  return "/";
+}
+
 }  // namespace
 
 void run() {
   const bool graphics_device = has_graphics_device();
-  StartSwitches start_switches(toolkit_start_switches(graphics_device));  // before the first thread
+  // Before the first thread; the lasting ones first, so that the start switches leave them be
+  // when they are cleared.
+  const StartSwitches lasting(lasting_switches(system_root()));
+  StartSwitches start_switches(toolkit_start_switches(graphics_device));
   AppContext context = build_context_on_thread(build_context);
   context.graphics_device = graphics_device;
 

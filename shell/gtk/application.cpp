@@ -26,6 +26,7 @@
 #include "spell_checking.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
+#include "wayland_display_access.hpp"
 #include "window_presenter.hpp"
 
 namespace vorn::gtk {
@@ -172,6 +173,7 @@ WebKitWebContext* Application::make_web_context() {
   // Web content runs in bubblewrap's sandbox where the system offers it: a page cannot read the
   // user's files even if it compromises its web process.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  if (!let_web_processes_reach_the_display(web_context)) std::exit(1);
   enable_spell_checking(web_context, spelling_languages(g_getenv("LANGUAGE"), g_getenv("LANG")));
   install_page_bridge_module(web_context, context_.scripts.page_script);
 

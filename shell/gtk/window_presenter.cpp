@@ -49,10 +49,10 @@ void present(GtkWindow* window, const std::string& startup_id,
 #ifdef GDK_WINDOWING_WAYLAND
   if (GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
       GDK_IS_WAYLAND_DISPLAY(display)) {
-    // The compositor activates the window only with a token from the launch.
-    if (!activation_token.empty()) {
-      gdk_wayland_display_set_startup_notification_id(display, activation_token.c_str());
-    }
+    // The compositor activates the window only with a token from the launch. Launchers on GLib
+    // before 2.76 (GTK 3's launch context among them) hand the token over as the startup id.
+    const std::string& token = activation_token.empty() ? startup_id : activation_token;
+    if (!token.empty()) gdk_wayland_display_set_startup_notification_id(display, token.c_str());
   }
 #endif
   gtk_window_deiconify(window);

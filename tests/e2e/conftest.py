@@ -11,6 +11,7 @@ from pathlib import Path
 
 import pytest
 
+from compositor import WAYLAND, Compositor
 from harness import App, Desktop, PageServer, free_port, wait_until
 from window_manager import WindowManager
 
@@ -115,8 +116,10 @@ def session(app):
 
 @pytest.fixture
 def window_manager(tmp_path):
-    """A window manager on the display for one test, for tests of focus, minimising and key presses."""
-    manager = WindowManager(tmp_path / "openbox.log")
+    """A window manager on the display for one test, for tests of focus, minimising and key presses.
+
+    Under Wayland it is the compositor of the whole run, which offers no minimising."""
+    manager = Compositor() if WAYLAND else WindowManager(tmp_path / "openbox.log")
     yield manager
     manager.close()
 

@@ -127,7 +127,7 @@ class Desktop:
         applications.mkdir()
         (applications / "com.vorn.app.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=Vorn\n"
-            f"Exec={self.binary} %u\nMimeType=x-scheme-handler/vorn;\nNoDisplay=true\n")
+            f"Exec={self.binary} %u\nMimeType=x-scheme-handler/vorn;\nNoDisplay=true\nStartupNotify=true\n")
         (applications / "vorn-fake-browser.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=Fake browser\n"
             f"Exec={sys.executable} {FAKE_BROWSER} %u\n"
@@ -163,7 +163,8 @@ class App:
         exports = "".join(f"export {k}={_shell_quote(v)}\n"
                           for k, v in {**desktop.env, **(env or {})}.items()
                           if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_", "GIO_USE_"))
-                          or k in ("GTK_USE_PORTAL", "LANG", "LANGUAGE"))
+                          or k in ("GTK_USE_PORTAL", "LANG", "LANGUAGE", "WAYLAND_DEBUG",
+                                    "WAYLAND_DISPLAY"))
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"

@@ -4,10 +4,10 @@ notification answer kept across a restart; notifications shown on the desktop un
 
 import pytest
 
+from compositor import WAYLAND, activation_requests, cover_window
 from conftest import REMOTE_URL
 from harness import poll, wait_until
 from notification_server import NotificationServer
-from window_manager import WindowManager
 
 HOST = REMOTE_URL.split("://", 1)[1]
 
@@ -29,9 +29,10 @@ Promise.all([
 </script>"""
 
 
-def start(launch_app, tmp_path, answer):
+def start(launch_app, tmp_path, answer, env=None):
     log = tmp_path / "prompts.log"
-    app = launch_app(env={"VORN_TEST_PERMISSION_ANSWER": answer, "VORN_TEST_PERMISSION_LOG": str(log)})
+    app = launch_app(env={"VORN_TEST_PERMISSION_ANSWER": answer, "VORN_TEST_PERMISSION_LOG": str(log),
+                          **(env or {})})
     wait_until(lambda: app.session.url == REMOTE_URL + "/", what="the remote page")
     wait_until(lambda: app.session.execute("return document.readyState") == "complete", what="its load")
     return app, log
@@ -120,7 +121,7 @@ def notification_server():
 
 def test_notifications_appear_on_the_desktop_and_activating_one_brings_vorn_forward(
         launch_app, tmp_path, notification_server, window_manager):
-    app, _ = start(launch_app, tmp_path, "allow")
+    app, _ = start(launch_app, tmp_path, "allow", env={"WAYLAND_DEBUG": "1"} if WAYLAND else None)
     session = app.session
     assert ask(session, "Notification.requestPermission()") == {"value": "granted"}
     session.execute("""window.__clicks = [];
@@ -134,8 +135,24 @@ def test_notifications_appear_on_the_desktop_and_activating_one_brings_vorn_forw
     assert note["icon"] == "com.vorn.app" or note["hints"].get("image-path") == "com.vorn.app", note
     assert "default" in note["actions"]
 
-    vorn = WindowManager.window("Vorn")
-    window_manager.minimise(vorn)
-    notification_server.activate(note["id"])
-    assert poll(lambda: window_manager.forward(vorn), until=bool)
-    assert poll(lambda: session.execute("return __clicks"), until=bool) == ["clicked"]
+    vorn = window_manager.window("Vorn")
+    if not WAYLAND:
+        window_manager.minimise(vorn)
+        notification_server.activate(note["id"])
+        assert poll(lambda: window_manager.forward(vorn), until=bool)
+        assert poll(lambda: session.execute("return __clicks"), until=bool) == ["clicked"]
+        return
+    # Wayland has no minimising from outside: another window takes the focus instead.
+    cover = cover_window(tmp_path / "cover.log")
+    try:
+        window_manager.focus("Cover")
+        asked = len(activation_requests(app.stderr))
+        notification_server.activate(note["id"])
+        assert poll(lambda: session.execute("return __clicks"), until=bool) == ["clicked"]
+        # Vorn asks for its window, with a token of its own as the notification brought none; sway
+        # moves no focus for a token made while another window had it.
+        assert len(poll(lambda: activation_requests(app.stderr)[asked:], until=bool)) == 1
+        assert window_manager.active() != vorn
+    finally:
+        cover.terminate()
+        cover.wait(timeout=10)

@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import APP_ORIGIN, REMOTE_URL
+from conftest import APP_ORIGIN, REMOTE_URL, wait_for_remote_page
 from harness import poll, process_gone, wait_until
 from processes import descendants, mount_namespace, stop, web_processes
 
@@ -76,6 +76,38 @@ def test_the_page_comes_back_when_its_web_process_dies(app, session, monkeypatch
         assert set(web_processes(app.pid)).isdisjoint(processes)
     finally:
         started = descendants(app.pid)  # a killed app can leave its web process behind a while
+        os.kill(app.pid, signal.SIGTERM)
+        stop(started)
+
+
+def renderer_switch(pid):
+    """The web process's own setting of WebKit's DMA-BUF renderer switch, or None."""
+    environ = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+    return next((entry.split(b"=", 1)[1].decode() for entry in environ
+                 if entry.startswith(b"WEBKIT_DISABLE_DMABUF_RENDERER=")), None)
+
+
+def test_a_web_process_started_again_keeps_the_renderer_switch_of_nvidias_driver(launch_app, tmp_path,
+                                                                                  monkeypatch):
+    # A system root where NVIDIA's own driver is loaded. On a machine without a graphics device the
+    # first web process gets the switch anyway, as a start switch, which is gone after the first page.
+    root = tmp_path / "root"
+    (root / "sys" / "module" / "nvidia").mkdir(parents=True)
+    app = launch_app(env={"VORN_TEST_SYSTEM_ROOT": str(root)})
+    wait_for_remote_page(app.session)
+    first = wait_until(lambda: web_processes(app.pid), what="the web process")
+    assert [renderer_switch(pid) for pid in first] == ["1"] * len(first)
+
+    for pid in first:
+        os.kill(pid, signal.SIGKILL)
+    wait_until(lambda: all(process_gone(pid) for pid in first), what="the web process to end")
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+    try:
+        again = wait_until(lambda: [pid for pid in web_processes(app.pid) if pid not in first],
+                           what="a web process started again")
+        assert [renderer_switch(pid) for pid in again] == ["1"] * len(again)
+    finally:
+        started = descendants(app.pid)
         os.kill(app.pid, signal.SIGTERM)
         stop(started)
 

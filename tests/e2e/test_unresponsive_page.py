@@ -4,6 +4,7 @@ when the page answers again."""
 import subprocess
 
 from accessibility import notice_showing, page_title, press
+from compositor import WAYLAND, Compositor
 from conftest import REMOTE_URL
 from harness import wait_until
 
@@ -18,9 +19,17 @@ SPINNING_FOR_A_WHILE = ("<title>Slow</title><script>onload = () => setTimeout(()
 STILL = "<title>Still</title><p>Still</p>"
 
 
+def type_over_the_page(key):
+    """A key typed into the window with the pointer over the page (its only window has the focus)."""
+    if WAYLAND:
+        Compositor.press(key)
+    else:
+        subprocess.run(["xdotool", "mousemove", "960", "540", "key", key], check=True)
+
+
 def nudge():
     """Input over the page, which a stuck web process never takes."""
-    subprocess.run(["xdotool", "mousemove", "960", "540", "key", "shift"], check=True)
+    type_over_the_page("shift")
 
 
 def notice(app):
@@ -63,7 +72,7 @@ def test_reload_from_the_view_menu_ends_the_stuck_page_and_loads_it_again(launch
 
     server.html = STILL
     loads = len(server.requests)
-    subprocess.run(["xdotool", "mousemove", "960", "540", "key", "F5"], check=True)
+    type_over_the_page("F5")
     wait_until(lambda: len(server.requests) > loads, what="the page to load again")
     wait_until(lambda: page_title(app.pid) == "Still", what="the fixed page")
     wait_until(lambda: not notice_showing(app.pid, NOTICE), what="the notice to go")

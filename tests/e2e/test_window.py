@@ -1,9 +1,10 @@
 """The window: its title, its placement on the 1920x1080 screen, its minimum size, the hand-over,
 how its pages are drawn."""
 
+from compositor import WAYLAND
 from conftest import REMOTE_URL, wait_for_remote_page
 from harness import poll, remote_requests
-from window_capture import capture_window, gray_levels, x_window
+from window_capture import capture_window, gray_levels, window_rect, x_window
 
 
 def size(rect):
@@ -31,6 +32,17 @@ def test_start_page_hands_over_to_the_remote_application(launch_app, artifacts):
 
 def test_window_is_titled_vorn_and_takes_three_quarters_of_the_screen_centred(session):
     expected = {"x": 240, "y": 135, "width": 1440, "height": 810}
+    if WAYLAND:
+        # A Wayland client cannot place its window: Vorn asks for the size alone (GTK gives its own
+        # place as 0,0), and the compositor places it. sway centres a floating window, its border
+        # included, which leaves the window a pixel or two off the output's centre.
+        asked = poll(lambda: session.window_rect, until=lambda r: size(r) == size(expected))
+        assert size(asked) == size(expected)
+        # The title is the window's own, not the page's.
+        placed = window_rect("Vorn")
+        assert size(placed) == size(expected), placed
+        assert abs(placed["x"] - expected["x"]) <= 4 and abs(placed["y"] - expected["y"]) <= 4, placed
+        return
     rect = poll(lambda: session.window_rect, until=lambda r: r == expected)
     assert rect == expected
     # The title is the window's own, not the page's.
@@ -49,7 +61,7 @@ def test_window_cannot_be_made_smaller_than_800_by_600(session):
         session.set_window_rect(width=requested[0], height=requested[1])
         ended = poll(lambda: size(session.window_rect), until=lambda s: s == expected)
         assert ended == expected, f"asked for {requested}"
-        assert size(x_window("Vorn")) == expected
+        assert size(poll(lambda: window_rect("Vorn"), until=lambda r: size(r) == expected)) == expected
 
 
 # Draws red with WebGL and reads one pixel back.

@@ -1,7 +1,9 @@
-"""The application's window as the X server shows it: found by its title, captured to an image."""
+"""The application's window as the display server shows it: found by its title, captured to an image."""
 
 import re
 import subprocess
+
+import compositor
 
 
 def x_window_id(title):
@@ -31,8 +33,18 @@ def gray_levels(image, below):
     return float(levels[0]), float(levels[1])
 
 
+def window_rect(title):
+    """Place and size of the top-level window titled `title`, as the display server has them."""
+    if compositor.WAYLAND:
+        return compositor.rect(compositor.Compositor.window(title))
+    found = x_window(title)
+    return {key: found[key] for key in ("x", "y", "width", "height")}
+
+
 def capture_window(title, image):
     """Captures the top-level window titled `title` into the file `image`, and returns its path."""
+    if compositor.WAYLAND:
+        return compositor.capture(compositor.Compositor.window(title), image)
     subprocess.run(["import", "-window", x_window_id(title), str(image)], check=True)
     return image
 
