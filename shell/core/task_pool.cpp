@@ -25,6 +25,15 @@ void TaskPool::submit(Task task) {
   wake_.notify_one();
 }
 
+void TaskPool::drop_queued() {
+  std::deque<Task> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(queue_);
+  }
+  // Destroyed outside the lock: what a task holds may take a while to let go of.
+}
+
 void TaskPool::work() {
   for (;;) {
     Task task;
