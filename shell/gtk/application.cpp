@@ -1,7 +1,9 @@
 #include "application.hpp"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "core/deep_link_relay.hpp"
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
+#include "core/storage_room.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
 #include "data_folder.hpp"
@@ -38,10 +41,9 @@ constexpr const char* kUnwritableDataFolderNotice =
     "Vorn cannot write to its data folder, so nothing is kept after this run: you will need to "
     "sign in again next time.";
 
-std::string app_folder(const gchar* base, const std::string& identifier) {
-  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
-  return path.get();
-}
+constexpr const char* kDiskFullNotice =
+    "The disk of Vorn's data folder is full: changes made now are not being kept. Free some space "
+    "to keep them.";
 
 // The memory ceiling of a page's web process: from the computer's memory, or in test builds the
 // small one that the test environment names.
@@ -91,9 +93,15 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
   // the links the desktop asked us to open.
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect_swapped(app_, "shutdown", G_CALLBACK(+[](Application* self) {
+                             self->pool_.drop_queued();
                              if (self->main_) end_web_process(self->main_->view());
                            }),
                            this);
+
+  // Ended by the system or a terminal as by Quit: the web process is ended and the data kept.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, app_));
+  }
 
   CommandContext commands{
       opener_,
@@ -123,7 +131,13 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
   if (context_.live_pages) watch_live_pages();
 }
 
+gboolean Application::on_quit_signal(gpointer app) {
+  g_application_quit(G_APPLICATION(app));
+  return G_SOURCE_CONTINUE;
+}
+
 Application::~Application() {
+  for (const guint source : signal_sources_) g_source_remove(source);
   live_page_monitor_.reset();
   main_.reset();
   bridge_.reset();
@@ -134,15 +148,13 @@ Application::~Application() {
 int Application::run(int argc, char** argv) { return g_application_run(app_, argc, argv); }
 
 WebKitWebContext* Application::make_web_context() {
-  const std::string& id = context_.settings.identifier;
   // Without a writable data folder the run keeps its storage in memory only, so that nothing
   // seems to be saved that is lost at the next start.
   GObjectPtr<WebKitWebsiteDataManager> data(
-      data_folder_.problem
-          ? webkit_website_data_manager_new_ephemeral()
-          : webkit_website_data_manager_new(
-                "base-data-directory", data_folder_.path.c_str(), "base-cache-directory",
-                app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+      data_folder_.problem ? webkit_website_data_manager_new_ephemeral()
+                           : webkit_website_data_manager_new(
+                                 "base-data-directory", data_folder_.path.c_str(),
+                                 "base-cache-directory", data_folder_.cache_path.c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
   WebKitMemoryPressureSettings* memory =
@@ -219,7 +231,22 @@ WebKitWebView* Application::make_web_view(bool automation) {
   install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
   install_memory_release(view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   return view;
+}
+
+void Application::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Application*>(data)->check_room_for_changes();
+}
+
+// A run that keeps its data looks again at each page load (not on a timer) whether the disk still
+// has room for what the pages change, and says so once while it has not.
+void Application::check_room_for_changes() {
+  if (data_folder_.problem || !main_ || disk_full_notice_ != nullptr) return;
+  if (has_room_for_changes(free_bytes(data_folder_.path))) return;
+  disk_full_notice_ = main_->show_notice(kDiskFullNotice);
+  g_object_add_weak_pointer(G_OBJECT(disk_full_notice_),
+                            reinterpret_cast<gpointer*>(&disk_full_notice_));
 }
 
 void Application::watch_live_pages() {
@@ -259,6 +286,8 @@ void Application::create_main_window(WebKitWebView* view) {
   bridge_->attach(view);
   g_application_hold(app_);
   g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {
+                             // Launches still waiting are for a window that is gone.
+                             self->pool_.drop_queued();
                              if (self->main_) {
                                end_web_process(self->main_->view());
                                self->bridge_->detach(self->main_->view());

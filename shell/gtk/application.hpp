@@ -43,6 +43,9 @@ class Application final : private SetupHost {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 
+  static gboolean on_quit_signal(gpointer app);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void check_room_for_changes();
   WebKitWebContext* make_web_context();
   WebKitWebView* make_web_view(bool automation);
   void create_main_window(WebKitWebView* view);
@@ -68,9 +71,12 @@ class Application final : private SetupHost {
   DataFolder data_folder_;
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<MainWindow> main_;
+  // The bar saying that changes are not kept, while it shows.
+  GtkWidget* disk_full_notice_ = nullptr;
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;
   std::function<void()> first_page_started_;
+  std::vector<guint> signal_sources_;
   bool started_ = false;
   bool driven_by_automation_ = false;
 };

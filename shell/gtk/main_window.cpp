@@ -57,7 +57,7 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   if (settings.focused) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-void MainWindow::show_notice(const char* text) {
+GtkWidget* MainWindow::show_notice(const char* text) {
   GtkWidget* bar = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
@@ -70,6 +70,7 @@ void MainWindow::show_notice(const char* text) {
   gtk_box_pack_start(GTK_BOX(box_), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(box_), bar, 1);
   gtk_widget_show_all(bar);
+  return bar;
 }
 
 GdkMonitor* MainWindow::monitor() const {
@@ -96,35 +97,77 @@ std::optional<PhysicalSize> MainWindow::current_monitor_size() {
                       static_cast<std::uint32_t>(area.height) * static_cast<std::uint32_t>(factor)};
 }
 
+// What the window manager's frame adds around the content, once the window is framed; before
+// that, room for a usual title bar and borders.
+FrameSize MainWindow::frame() const {
+  constexpr FrameSize kUsualFrame{8, 40};
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (window == nullptr) return kUsualFrame;
+  GdkRectangle outer;
+  gdk_window_get_frame_extents(window, &outer);
+  const int width = gdk_window_get_width(window);
+  const int height = gdk_window_get_height(window);
+  if (outer.width <= width && outer.height <= height) return kUsualFrame;
+  return {outer.width - width, outer.height - height};
+}
+
+std::optional<Area> MainWindow::work_area() const {
+  GdkMonitor* current = monitor();
+  if (current == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(current, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return Area{area.x, area.y, area.width, area.height};
+}
+
+std::pair<int, int> MainWindow::fit_minimum() {
+  const auto configured = settings_.min_inner_size;
+  const auto area = work_area();
+  if (!configured || !area) return {1, 1};
+  const auto minimum = fitted_minimum(
+      {static_cast<int>(configured->width), static_cast<int>(configured->height)}, *area, frame());
+  GdkGeometry geometry{};
+  int hints = GDK_HINT_MIN_SIZE;
+  geometry.min_width = minimum.first;
+  geometry.min_height = minimum.second;
+  if (settings_.max_inner_size) {
+    geometry.max_width = static_cast<int>(settings_.max_inner_size->width);
+    geometry.max_height = static_cast<int>(settings_.max_inner_size->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  return minimum;
+}
+
 bool MainWindow::set_inner_size(PhysicalSize size) {
   // GTK 3 sizes are logical pixels.
   const int factor = scale();
   int width = static_cast<int>(size.width / static_cast<std::uint32_t>(factor));
   int height = static_cast<int>(size.height / static_cast<std::uint32_t>(factor));
   if (width <= 0 || height <= 0) return false;
-  // Below the minimum the window keeps the minimum; centring uses the size it will really have.
-  if (settings_.min_inner_size) {
-    width = std::max(width, static_cast<int>(settings_.min_inner_size->width));
-    height = std::max(height, static_cast<int>(settings_.min_inner_size->height));
-  }
+  // Below the minimum the window keeps the minimum, which shrinks where the monitor cannot hold
+  // it with the frame; centring uses the size it will really have.
+  const auto minimum = fit_minimum();
+  width = std::max(width, minimum.first);
+  height = std::max(height, minimum.second);
   gtk_window_resize(window_, width, height);
   requested_logical_size_ = std::make_pair(width, height);
   return true;
 }
 
 bool MainWindow::center() {
-  GdkMonitor* current = monitor();
-  if (current == nullptr) return false;
-  GdkRectangle area;
-  gdk_monitor_get_geometry(current, &area);
-  int width = 0;
-  int height = 0;
+  const auto area = work_area();
+  if (!area) return false;
+  std::pair<int, int> content;
   if (requested_logical_size_) {
-    std::tie(width, height) = *requested_logical_size_;
+    content = *requested_logical_size_;
   } else {
-    gtk_window_get_size(window_, &width, &height);
+    gtk_window_get_size(window_, &content.first, &content.second);
   }
-  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  // The frame's corner goes where it is asked to, so that the title bar is inside the work area.
+  gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
+  const auto [x, y] = centred_position(content, *area, frame());
+  gtk_window_move(window_, x, y);
   return true;
 }
 

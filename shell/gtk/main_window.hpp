@@ -19,8 +19,8 @@ class MainWindow final : public PlacementWindow {
   WebKitWebView* view() const { return view_; }
   const WindowSettings& settings() const { return settings_; }
 
-  // Shows `text` in a bar above the page until the user closes it.
-  void show_notice(const char* text);
+  // Shows `text` in a bar above the page until the user closes it, and gives the bar.
+  GtkWidget* show_notice(const char* text);
 
   std::optional<PhysicalSize> current_monitor_size() override;
   bool set_inner_size(PhysicalSize size) override;
@@ -29,6 +29,10 @@ class MainWindow final : public PlacementWindow {
  private:
   GdkMonitor* monitor() const;
   int scale() const;
+  FrameSize frame() const;
+  std::optional<Area> work_area() const;
+  // Sets the smallest size the window may take to the configured one, fitted to its monitor.
+  std::pair<int, int> fit_minimum();
 
   const WindowSettings& settings_;
   GtkWindow* window_;
