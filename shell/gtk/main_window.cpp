@@ -51,6 +51,7 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_mapped), this);
   if (settings.maximized) gtk_window_maximize(window_);
   if (settings.fullscreen) gtk_window_fullscreen(window_);
   if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window_));
@@ -97,18 +98,35 @@ std::optional<PhysicalSize> MainWindow::current_monitor_size() {
                       static_cast<std::uint32_t>(area.height) * static_cast<std::uint32_t>(factor)};
 }
 
-// What the window manager's frame adds around the content, once the window is framed; before
-// that, room for a usual title bar and borders.
+// What the window manager's frame adds around the content; nothing before the window is framed,
+// or without a window manager.
 FrameSize MainWindow::frame() const {
-  constexpr FrameSize kUsualFrame{8, 40};
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (window == nullptr) return kUsualFrame;
+  if (window == nullptr) return {};
   GdkRectangle outer;
   gdk_window_get_frame_extents(window, &outer);
   const int width = gdk_window_get_width(window);
   const int height = gdk_window_get_height(window);
-  if (outer.width <= width && outer.height <= height) return kUsualFrame;
+  if (outer.width <= width && outer.height <= height) return {};
   return {outer.width - width, outer.height - height};
+}
+
+// Once the window manager has framed the window, a window placed for a work area that cannot hold
+// it with its frame is fitted again, now that the frame's size is known.
+gboolean MainWindow::on_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (!self->requested_logical_size_) return FALSE;
+  const auto area = self->work_area();
+  const FrameSize framed = self->frame();
+  if (!area || (framed.width == 0 && framed.height == 0)) return FALSE;
+  auto& [width, height] = *self->requested_logical_size_;
+  if (width + framed.width <= area->width && height + framed.height <= area->height) return FALSE;
+  const auto minimum = self->fit_minimum();
+  width = std::max(minimum.first, std::min(width, area->width - framed.width));
+  height = std::max(minimum.second, std::min(height, area->height - framed.height));
+  gtk_window_resize(self->window_, width, height);
+  (void)self->center();
+  return FALSE;
 }
 
 std::optional<Area> MainWindow::work_area() const {

@@ -163,7 +163,7 @@ class App:
         exports = "".join(f"export {k}={_shell_quote(v)}\n"
                           for k, v in {**desktop.env, **(env or {})}.items()
                           if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_", "GIO_USE_"))
-                          or k == "GTK_USE_PORTAL")
+                          or k in ("GTK_USE_PORTAL", "DISPLAY", "GDK_SCALE"))
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"
