@@ -41,6 +41,10 @@ constexpr const char* kUnwritableDataFolderNotice =
     "Vorn cannot write to its data folder, so nothing is kept after this run: you will need to "
     "sign in again next time.";
 
+constexpr const char* kSignOutNotKeptNotice =
+    "You are signed out, but the disk is full: Vorn could not record the sign-out, so you may be "
+    "signed in again after a restart. Free some space and sign out again.";
+
 constexpr const char* kDiskFullNotice =
     "The disk of Vorn's data folder is full: changes made now are not being kept. Free some space "
     "to keep them.";
@@ -108,9 +112,14 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
       [this](std::function<void()> task) { pool_.submit(std::move(task)); },
       [this](std::function<void()> task) { run_on_ui_thread(std::move(task)); },
   };
-  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands), [this](CallReply reply) {
-    session_keys_.request(std::move(reply));
-  });
+  bridge_ = std::make_unique<PageBridge>(
+      context_, std::move(commands), [this](bool end, CallReply reply) {
+        if (end) {
+          end_stored_session(std::move(reply));
+        } else {
+          session_keys_.request(std::move(reply));
+        }
+      });
   set_default_window_icon(context_.default_icon_rgba);
   // Desktop notifications carry this name.
   g_set_application_name(context_.product.name.c_str());
@@ -233,6 +242,21 @@ WebKitWebView* Application::make_web_view(bool automation) {
   install_memory_release(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   return view;
+}
+
+// Signing out makes the stored session unreadable for good, whatever becomes of the pages' own
+// removal of it: the key it is sealed with is forgotten. When neither the keyring could save the
+// key's removal nor the local storage can save the pages' removal, the sign-out lasts only for
+// this run, and the user is told why.
+void Application::end_stored_session(CallReply reply) {
+  auto shared_reply = std::make_shared<CallReply>(std::move(reply));
+  session_keys_.forget([this, shared_reply](bool removed) {
+    const bool storage_kept =
+        !data_folder_.problem && has_room_for_changes(free_bytes(data_folder_.path));
+    const bool lasting = removed || storage_kept;
+    if (!lasting && main_) main_->show_notice(kSignOutNotKeptNotice);
+    shared_reply->resolve({{"lasting", lasting}});
+  });
 }
 
 void Application::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

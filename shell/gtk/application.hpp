@@ -46,6 +46,7 @@ class Application final : private SetupHost {
   static gboolean on_quit_signal(gpointer app);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void check_room_for_changes();
+  void end_stored_session(CallReply reply);
   WebKitWebContext* make_web_context();
   WebKitWebView* make_web_view(bool automation);
   void create_main_window(WebKitWebView* view);
