@@ -15,8 +15,8 @@ namespace vorn {
 // the page's JSON array of calls; the world script writes the origin first, so page text cannot
 // change it. Each call is an array, short because a burst of calls crosses two processes, with its
 // kind as a number (CallKind): [id, 0, command, args] to invoke, [id, 1, event] to listen or
-// [id, 2] for the session key ([id, 2, "end"] to end the stored session for good). A call that answers later travels on its own as
-// {"origin": ..., "call": [...]}.
+// [id, 2] for the session key ([id, 2, "end"] to end the stored session for good). A call that
+// answers later travels on its own as {"origin": ..., "call": [...]}.
 enum class CallKind : std::uint8_t { kInvoke = 0, kListen = 1, kSessionKey = 2 };
 
 struct InvokeCall {

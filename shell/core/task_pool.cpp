@@ -26,12 +26,11 @@ void TaskPool::submit(Task task) {
 }
 
 void TaskPool::drop_queued() {
+  // Declared before the lock, so destroyed once it is released: what a task holds may take a
+  // while to let go of.
   std::deque<Task> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(queue_);
-  }
-  // Destroyed outside the lock: what a task holds may take a while to let go of.
+  std::lock_guard lock(mutex_);
+  dropped.swap(queue_);
 }
 
 void TaskPool::work() {

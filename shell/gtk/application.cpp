@@ -112,14 +112,14 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
       [this](std::function<void()> task) { pool_.submit(std::move(task)); },
       [this](std::function<void()> task) { run_on_ui_thread(std::move(task)); },
   };
-  bridge_ = std::make_unique<PageBridge>(
-      context_, std::move(commands), [this](bool end, CallReply reply) {
-        if (end) {
-          end_stored_session(std::move(reply));
-        } else {
-          session_keys_.request(std::move(reply));
-        }
-      });
+  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands),
+                                         [this](bool end, CallReply reply) {
+                                           if (end) {
+                                             end_stored_session(std::move(reply));
+                                           } else {
+                                             session_keys_.request(std::move(reply));
+                                           }
+                                         });
   set_default_window_icon(context_.default_icon_rgba);
   // Desktop notifications carry this name.
   g_set_application_name(context_.product.name.c_str());

@@ -97,8 +97,8 @@ void SessionKeyStore::forget(std::function<void(bool removed)> done) {
         return G_SOURCE_REMOVE;
       },
       pending);
-  secret_password_clear(key_schema(), pending->cancellable, on_cleared, pending, "purpose", kPurpose,
-                        nullptr);
+  secret_password_clear(key_schema(), pending->cancellable, on_cleared, pending, "purpose",
+                        kPurpose, nullptr);
 }
 
 void SessionKeyStore::on_cleared(GObject*, GAsyncResult* result, gpointer data) {

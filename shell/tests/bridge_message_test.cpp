@@ -48,10 +48,11 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
            {R"({"origin":"o","call":[1,2,"End"]})", false},
            {R"({"origin":"o","call":[1,2,1]})", false},
        }) {
-    for (const auto& decoded : {decode_bridge_message(text), decode_bridge_message_generally(text)}) {
-      const BridgeCall& call = std::get<BridgeMessage>(decoded).call;
-      EXPECT_EQ(std::holds_alternative<EndSessionCall>(call), end) << text;
-      EXPECT_EQ(std::holds_alternative<SessionKeyCall>(call), !end) << text;
+    for (const auto& decoded :
+         {decode_bridge_message(text), decode_bridge_message_generally(text)}) {
+      const BridgeCall& key_call = std::get<BridgeMessage>(decoded).call;
+      EXPECT_EQ(std::holds_alternative<EndSessionCall>(key_call), end) << text;
+      EXPECT_EQ(std::holds_alternative<SessionKeyCall>(key_call), !end) << text;
     }
   }
   // Sent again on its own, an end of the session stays one.
