@@ -113,8 +113,10 @@ FrameSize MainWindow::frame() const {
 
 // Once the window manager has framed the window, a window placed for a work area that cannot hold
 // it with its frame is fitted again, now that the frame's size is known.
-gboolean MainWindow::on_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean MainWindow::on_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
+  // Once: later maps (after minimising, say) keep whatever size the user gave the window.
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_mapped), data);
   if (!self->requested_logical_size_) return FALSE;
   const auto area = self->work_area();
   const FrameSize framed = self->frame();
