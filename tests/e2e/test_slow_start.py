@@ -21,8 +21,10 @@ def trickling_remote():
     set_remote("serve")
 
 
-def test_a_start_with_trickling_headers_times_out_like_any_load(launch_app, trickling_remote):
-    trickling_remote("trickle-headers")
+# (how the remote answers: it takes the connection and never answers, or answers a byte a second)
+@pytest.mark.parametrize("mode", ["hang", "trickle-headers"])
+def test_a_slow_start_times_out_like_any_load(launch_app, trickling_remote, mode):
+    trickling_remote(mode)
     started = time.monotonic()
     session = launch_app().session
     session.set_timeouts(page_load_ms=2000)
