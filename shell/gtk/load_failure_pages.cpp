@@ -109,10 +109,13 @@ void start_answer_timer(WebKitWebView* view) {
 }
 
 // A connection that the network process gave up before the load's deadline is no answer from the
-// server: the load starts again and waits out the rest of the 30 s that every load gets.
+// server: the load starts again and waits out the rest of the 30 s that every load gets. Only
+// until a web page has loaded in the window, which covers the start page's hand-over and the
+// error page's Retry, both plain requests for an address: a form sent later is never sent again.
 bool retry_before_deadline(WebKitWebView* view, const char* failing_uri, const GError* error) {
   auto* timer = static_cast<AnswerTimer*>(g_object_get_data(G_OBJECT(view), kAnswerTimerKey));
   if (timer == nullptr || timer->source == 0 || timer->retries >= kMaxRetries ||
+      g_object_get_data(G_OBJECT(view), kWebPageLoadedKey) != nullptr ||
       !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !is_web_address(failing_uri)) {
     return false;
   }
