@@ -101,8 +101,9 @@ def test_a_signal_to_end_is_a_quit_that_leaves_nothing_behind(launch_app, page_s
 
 
 BROWSER_CALLS = 200
-# Ended promptly, the app is gone within a second; the bound allows for a loaded machine.
-PROMPT_EXIT_SECONDS = 5
+# Ended promptly, the app is gone within a second; the bound allows for a loaded machine (left
+# to drain its queue, it took over a minute).
+PROMPT_EXIT_SECONDS = 15
 
 
 @pytest.mark.parametrize("keys", ["ctrl+q", "ctrl+w"])

@@ -65,10 +65,12 @@ def desktop(tmp_path, binary, keyring_storage):
                                env=env)
     keyring.stdin.write(b"sign-out-keyring")
     keyring.stdin.close()
-    wait_until(lambda: subprocess.run(
-        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-         "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
-        env=env, capture_output=True, text=True).stdout.strip() == "(true,)", what="the keyring")
+    # The keys go to the login keyring, which exists once the daemon answers for it.
+    wait_until(lambda: "login" in subprocess.run(
+        ["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+         "/org/freedesktop/secrets", "--method", "org.freedesktop.DBus.Properties.Get",
+         "org.freedesktop.Secret.Service", "Collections"],
+        env=env, capture_output=True, text=True, timeout=10).stdout, what="the login keyring")
     switch.write_text(bus.address)
     yield desktop
     keyring.terminate()
