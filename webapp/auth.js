@@ -214,12 +214,16 @@ export async function getUser() {
   }
 }
 
+// Signs out. Once the client has let the session go, the shell forgets the key that sealed the
+// stored session, so that it stays unreadable even when the disk did not take its removal (the
+// shell tells the user when the sign-out cannot outlive the run). Gives {lasting}.
 export async function signOut() {
   const { error } = await supabase.auth.signOut();
   if (error) {
     console.error('Error signing out:', error);
     throw error;
   }
+  return sessionStore.endStoredSession();
 }
 
 export function onAuthStateChange(callback) {

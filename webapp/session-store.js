@@ -11,6 +11,11 @@
 //
 // Without a key (outside the shell) the store keeps its values in memory for the page load and
 // persists nothing. Values are never logged.
+//
+// endStoredSession() has the shell forget its key, so that the sealed values on disk can never be
+// opened again, whether or not their removal reaches the disk; the store then takes the new key
+// that the shell makes at its next use. It gives {lasting}: false when the shell could save
+// neither the key's removal nor the storage's, so the end holds for this run only.
 
 const IV_BYTES = 12;
 const KEY_BYTES = 32;
@@ -37,6 +42,11 @@ function defaultKeySource() {
   return typeof provide === 'function' ? provide() : Promise.reject(new Error('no session key'));
 }
 
+function defaultEndSession() {
+  const end = globalThis.__VORN_END_SESSION__;
+  return typeof end === 'function' ? end() : Promise.resolve({ lasting: false });
+}
+
 function defaultStorage() {
   return globalThis.localStorage;
 }
@@ -58,7 +68,11 @@ async function importSessionKey(keySource) {
   }
 }
 
-export function createSessionStore({ keySource = defaultKeySource, storage = defaultStorage } = {}) {
+export function createSessionStore({
+  keySource = defaultKeySource,
+  storage = defaultStorage,
+  endSession = defaultEndSession,
+} = {}) {
   const memory = new Map();
   let backendPromise = null;
 
@@ -145,7 +159,24 @@ export function createSessionStore({ keySource = defaultKeySource, storage = def
     };
   }
 
-  return { getItem: serial(getItem), setItem: serial(setItem), removeItem: serial(removeItem) };
+  async function endStoredSession() {
+    memory.clear();
+    let answer;
+    try {
+      answer = await endSession();
+    } finally {
+      // Whatever the shell said, the key of before is not used again.
+      backendPromise = null;
+    }
+    return { lasting: answer?.lasting === true };
+  }
+
+  return {
+    getItem: serial(getItem),
+    setItem: serial(setItem),
+    removeItem: serial(removeItem),
+    endStoredSession: serial(endStoredSession),
+  };
 }
 
 export const sessionStore = createSessionStore();

@@ -44,6 +44,7 @@ std::variant<BridgeCall, MalformedMessage> decode_call(CallFields& fields) {
       // message.
       return ListenCall{fields.name ? std::move(*fields.name) : std::string()};
     case static_cast<std::uint64_t>(CallKind::kSessionKey):
+      if (fields.name == "end") return EndSessionCall{};
       return SessionKeyCall{};
     default:
       return MalformedMessage{"unknown call kind"};
@@ -332,6 +333,7 @@ std::string encode_call(const BridgeCall& call, const json& id) {
     text.push_back(listen->event);
   } else {
     text.push_back(CallKind::kSessionKey);
+    if (std::holds_alternative<EndSessionCall>(call)) text.push_back("end");
   }
   return text.dump(-1, ' ', false, json::error_handler_t::replace);
 }

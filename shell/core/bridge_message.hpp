@@ -16,8 +16,8 @@ namespace vorn {
 // the backend judges a message by the origin that its web-process module sends beside the text.
 // Each call is an array, short because a burst of calls crosses two processes, with its
 // kind as a number (CallKind): [id, 0, command, args] to invoke, [id, 1, event] to listen or
-// [id, 2] for the session key. A call that answers later travels on its own as
-// {"origin": ..., "call": [...]}.
+// [id, 2] for the session key ([id, 2, "end"] to end the stored session for good). A call that
+// answers later travels on its own as {"origin": ..., "call": [...]}.
 enum class CallKind : std::uint8_t { kInvoke = 0, kListen = 1, kSessionKey = 2 };
 
 struct InvokeCall {
@@ -32,8 +32,12 @@ struct ListenCall {
 struct SessionKeyCall {
   bool operator==(const SessionKeyCall&) const = default;
 };
+// Ends the stored session: the key is forgotten, so that what was sealed with it stays sealed.
+struct EndSessionCall {
+  bool operator==(const EndSessionCall&) const = default;
+};
 
-using BridgeCall = std::variant<InvokeCall, ListenCall, SessionKeyCall>;
+using BridgeCall = std::variant<InvokeCall, ListenCall, SessionKeyCall, EndSessionCall>;
 
 struct BridgeMessage {
   std::string origin;

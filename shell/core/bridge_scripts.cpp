@@ -259,6 +259,14 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
       },
       writable: false, enumerable: false, configurable: false
     });
+    define(window, '__VORN_END_SESSION__', {
+      value: function () {
+        return send(SESSION_KEY, 'end').then(undefined, function (message) {
+          throw new ErrorCtor(StringCtor(message));
+        });
+      },
+      writable: false, enumerable: false, configurable: false
+    });
   }
 })
 )JS";

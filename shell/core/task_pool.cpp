@@ -25,6 +25,14 @@ void TaskPool::submit(Task task) {
   wake_.notify_one();
 }
 
+void TaskPool::drop_queued() {
+  // Declared before the lock, so destroyed once it is released: what a task holds may take a
+  // while to let go of.
+  std::deque<Task> dropped;
+  std::lock_guard lock(mutex_);
+  dropped.swap(queue_);
+}
+
 void TaskPool::work() {
   for (;;) {
     Task task;

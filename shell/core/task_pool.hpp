@@ -22,6 +22,8 @@ class TaskPool {
   TaskPool& operator=(const TaskPool&) = delete;
 
   void submit(Task task);
+  // Drops the tasks not yet started; a task in hand runs to its end.
+  void drop_queued();
 
  private:
   void work();

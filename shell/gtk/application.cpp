@@ -1,7 +1,9 @@
 #include "application.hpp"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
 #include "core/spelling_languages.hpp"
+#include "core/storage_room.hpp"
 #include "core/url/url.hpp"
 #include "crash_recovery.hpp"
 #include "data_folder.hpp"
@@ -48,10 +51,13 @@ constexpr const char* kKeyringWaitNotice =
     "Waiting for the keyring\u2026 Unlock it in the window that asks, or cancel there to go on "
     "without it for this run.";
 
-std::string app_folder(const gchar* base, const std::string& identifier) {
-  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
-  return path.get();
-}
+constexpr const char* kSignOutNotKeptNotice =
+    "You are signed out, but the disk is full: Vorn could not record the sign-out, so you may be "
+    "signed in again after a restart. Free some space and sign out again.";
+
+constexpr const char* kDiskFullNotice =
+    "The disk of Vorn's data folder is full: changes made now are not being kept. Free some space "
+    "to keep them.";
 
 // The memory ceiling of a page's web process: from the computer's memory, or in test builds the
 // small one that the test environment names.
@@ -103,18 +109,29 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
   // the links the desktop asked us to open.
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
   g_signal_connect_swapped(app_, "shutdown", G_CALLBACK(+[](Application* self) {
+                             self->pool_.drop_queued();
                              if (self->main_) end_web_process(self->main_->view());
                            }),
                            this);
+
+  // Ended by the system or a terminal as by Quit: the web process is ended and the data kept.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add(signal, on_quit_signal, app_));
+  }
 
   CommandContext commands{
       opener_,
       [this](std::function<void()> task) { pool_.submit(std::move(task)); },
       [this](std::function<void()> task) { run_on_ui_thread(std::move(task)); },
   };
-  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands), [this](CallReply reply) {
-    session_keys_.request(std::move(reply));
-  });
+  bridge_ = std::make_unique<PageBridge>(context_, std::move(commands),
+                                         [this](bool end, CallReply reply) {
+                                           if (end) {
+                                             end_stored_session(std::move(reply));
+                                           } else {
+                                             session_keys_.request(std::move(reply));
+                                           }
+                                         });
   set_default_window_icon(context_.default_icon_rgba);
   // Desktop notifications carry this name.
   g_set_application_name(context_.product.name.c_str());
@@ -135,11 +152,17 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
   if (context_.live_pages) watch_live_pages();
 }
 
+gboolean Application::on_quit_signal(gpointer app) {
+  g_application_quit(G_APPLICATION(app));
+  return G_SOURCE_CONTINUE;
+}
+
 Application::~Application() {
   if (keyring_notice_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(keyring_notice_),
                                  reinterpret_cast<gpointer*>(&keyring_notice_));
   }
+  for (const guint source : signal_sources_) g_source_remove(source);
   live_page_monitor_.reset();
   main_.reset();
   bridge_.reset();
@@ -150,15 +173,13 @@ Application::~Application() {
 int Application::run(int argc, char** argv) { return g_application_run(app_, argc, argv); }
 
 WebKitWebContext* Application::make_web_context() {
-  const std::string& id = context_.settings.identifier;
   // Without a writable data folder the run keeps its storage in memory only, so that nothing
   // seems to be saved that is lost at the next start.
   GObjectPtr<WebKitWebsiteDataManager> data(
-      data_folder_.problem
-          ? webkit_website_data_manager_new_ephemeral()
-          : webkit_website_data_manager_new(
-                "base-data-directory", data_folder_.path.c_str(), "base-cache-directory",
-                app_folder(g_get_user_cache_dir(), id).c_str(), nullptr));
+      data_folder_.problem ? webkit_website_data_manager_new_ephemeral()
+                           : webkit_website_data_manager_new(
+                                 "base-data-directory", data_folder_.path.c_str(),
+                                 "base-cache-directory", data_folder_.cache_path.c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
   WebKitMemoryPressureSettings* memory =
@@ -252,7 +273,37 @@ WebKitWebView* Application::make_web_view(bool automation) {
                 context_.developer_tools,
                 menu_log != nullptr ? menu_log : "",
             });
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   return view;
+}
+
+// Signing out makes the stored session unreadable for good, whatever becomes of the pages' own
+// removal of it: the key it is sealed with is forgotten. When neither the keyring could save the
+// key's removal nor the local storage can save the pages' removal, the sign-out lasts only for
+// this run, and the user is told why.
+void Application::end_stored_session(CallReply reply) {
+  auto shared_reply = std::make_shared<CallReply>(std::move(reply));
+  session_keys_.forget([this, shared_reply](bool removed) {
+    const bool storage_kept =
+        !data_folder_.problem && has_room_for_changes(free_bytes(data_folder_.path));
+    const bool lasting = removed || storage_kept;
+    if (!lasting && main_) main_->show_notice(kSignOutNotKeptNotice);
+    shared_reply->resolve({{"lasting", lasting}});
+  });
+}
+
+void Application::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Application*>(data)->check_room_for_changes();
+}
+
+// A run that keeps its data looks again at each page load (not on a timer) whether the disk still
+// has room for what the pages change, and says so once while it has not.
+void Application::check_room_for_changes() {
+  if (data_folder_.problem || !main_ || disk_full_notice_ != nullptr) return;
+  if (has_room_for_changes(free_bytes(data_folder_.path))) return;
+  disk_full_notice_ = main_->show_notice(kDiskFullNotice);
+  g_object_add_weak_pointer(G_OBJECT(disk_full_notice_),
+                            reinterpret_cast<gpointer*>(&disk_full_notice_));
 }
 
 void Application::watch_live_pages() {
@@ -293,6 +344,8 @@ void Application::create_main_window(WebKitWebView* view) {
   bridge_->attach(view);
   g_application_hold(app_);
   g_signal_connect_swapped(main_->window(), "destroy", G_CALLBACK(+[](Application* self) {
+                             // Launches still waiting are for a window that is gone.
+                             self->pool_.drop_queued();
                              if (self->main_) {
                                end_web_process(self->main_->view());
                                self->bridge_->detach(self->main_->view());

@@ -44,6 +44,10 @@ class Application final : private SetupHost {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 
+  static gboolean on_quit_signal(gpointer app);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  void check_room_for_changes();
+  void end_stored_session(CallReply reply);
   WebKitWebContext* make_web_context();
   WebKitWebView* make_web_view(bool automation);
   void create_main_window(WebKitWebView* view);
@@ -72,12 +76,15 @@ class Application final : private SetupHost {
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<PagePrinting> printing_;
   std::unique_ptr<MainWindow> main_;
+  // The bar saying that changes are not kept, while it shows.
+  GtkWidget* disk_full_notice_ = nullptr;
   std::unique_ptr<PageFolderMonitor> live_page_monitor_;
   DeepLinkHandler deep_link_subscriber_;
   std::function<void()> first_page_started_;
   // The notice shown while the keyring keeps the pages waiting; null when there is none.
   GtkWidget* keyring_notice_ = nullptr;
   bool no_browser_reported_ = false;
+  std::vector<guint> signal_sources_;
   bool started_ = false;
   bool driven_by_automation_ = false;
 };

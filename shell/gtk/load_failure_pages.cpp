@@ -20,10 +20,17 @@ constexpr const char* kServerErrorAddressKey = "vorn-server-error-address";
 // leave the window blank for ever. A page whose answer has not begun by then is given up.
 constexpr guint kAnswerTimeoutSeconds = 30;
 constexpr const char* kAnswerTimerKey = "vorn-answer-timer";
+// Set while a load that WebKit gave up early is started again: that load keeps the deadline of
+// the one it stands in for.
+constexpr const char* kRetryingKey = "vorn-retrying-load";
+// How many times one load is started again before its deadline, against a network process that
+// gives connections up at once.
+constexpr int kMaxRetries = 5;
 
 struct AnswerTimer {
   WebKitWebView* view;
   guint source = 0;
+  int retries = 0;
 };
 
 bool is_web_address(const char* address) {
@@ -41,7 +48,9 @@ LoadFailure failure_of(const GError* error) {
         // Not a stopped or replaced load, which ends with WebKit's own error (below): the network
         // process gave up a connection that did not open in time, and the load that waited for it
         // ended with it. WebKit gives up a connection that it opens ahead of a load after some
-        // ten seconds, and it opens one for each load the application starts.
+        // ten seconds, and it opens one for each load the application starts (the start page's
+        // hand-over waits for the one opened with the window). Before the load's own deadline
+        // the load is started again (see on_load_failed).
         return LoadFailure::kTimedOut;
       case G_IO_ERROR_CONNECTION_REFUSED:
         return LoadFailure::kConnectionRefused;
@@ -99,8 +108,26 @@ void start_answer_timer(WebKitWebView* view) {
   });
 }
 
+// A connection that the network process gave up before the load's deadline is no answer from the
+// server: the load starts again and waits out the rest of the 30 s that every load gets. Only
+// until a web page has loaded in the window, which covers the start page's hand-over and the
+// error page's Retry, both plain requests for an address: a form sent later is never sent again.
+bool retry_before_deadline(WebKitWebView* view, const char* failing_uri, const GError* error) {
+  auto* timer = static_cast<AnswerTimer*>(g_object_get_data(G_OBJECT(view), kAnswerTimerKey));
+  if (timer == nullptr || timer->source == 0 || timer->retries >= kMaxRetries ||
+      g_object_get_data(G_OBJECT(view), kWebPageLoadedKey) != nullptr ||
+      !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !is_web_address(failing_uri)) {
+    return false;
+  }
+  ++timer->retries;
+  g_object_set_data(G_OBJECT(view), kRetryingKey, GINT_TO_POINTER(1));
+  webkit_web_view_load_uri(view, failing_uri);
+  return true;
+}
+
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent /*event*/, const char* failing_uri,
                         GError* error, gpointer /*data*/) {
+  if (retry_before_deadline(view, failing_uri, error)) return TRUE;
   stop_answer_timer(view);
   if (!is_web_address(failing_uri)) return FALSE;
   const auto reason = error_reason_for(failure_of(error), failing_uri, network_available());
@@ -150,6 +177,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data
   const char* address = webkit_web_view_get_uri(view);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      // A load started again keeps the deadline of the one it stands in for.
+      if (g_object_steal_data(G_OBJECT(view), kRetryingKey) != nullptr &&
+          g_object_get_data(G_OBJECT(view), kAnswerTimerKey) != nullptr) {
+        break;
+      }
       stop_answer_timer(view);
       start_answer_timer(view);
       break;
@@ -162,7 +194,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data
       }
       break;
     case WEBKIT_LOAD_FINISHED:
-      stop_answer_timer(view);
+      // The end of a load given up early that is being started again keeps the deadline.
+      if (g_object_get_data(G_OBJECT(view), kRetryingKey) == nullptr) stop_answer_timer(view);
       break;
   }
 }

@@ -94,6 +94,7 @@ MainWindow::MainWindow(const WindowSettings& settings, const ProductInfo& produc
   // Before the menu's accelerators and before the focused widget, so before the page.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
 
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_mapped), this);
   if (settings.maximized) gtk_window_maximize(window_);
   if (settings.fullscreen) gtk_window_fullscreen(window_);
   if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window_));
@@ -164,35 +165,96 @@ std::optional<PhysicalSize> MainWindow::current_monitor_size() {
                       static_cast<std::uint32_t>(area.height) * static_cast<std::uint32_t>(factor)};
 }
 
+// What the window manager's frame adds around the content; nothing before the window is framed,
+// or without a window manager.
+FrameSize MainWindow::frame() const {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (window == nullptr) return {};
+  GdkRectangle outer;
+  gdk_window_get_frame_extents(window, &outer);
+  const int width = gdk_window_get_width(window);
+  const int height = gdk_window_get_height(window);
+  if (outer.width <= width && outer.height <= height) return {};
+  return {outer.width - width, outer.height - height};
+}
+
+// Once the window manager has framed the window, a window placed for a work area that cannot hold
+// it with its frame is fitted again, now that the frame's size is known.
+gboolean MainWindow::on_mapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // Once: later maps (after minimising, say) keep whatever size the user gave the window.
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_mapped), data);
+  if (!self->requested_logical_size_) return FALSE;
+  const auto area = self->work_area();
+  const FrameSize framed = self->frame();
+  if (!area || (framed.width == 0 && framed.height == 0)) return FALSE;
+  auto& [width, height] = *self->requested_logical_size_;
+  if (width + framed.width <= area->width && height + framed.height <= area->height) return FALSE;
+  const auto minimum = self->fit_minimum();
+  width = std::max(minimum.first, std::min(width, area->width - framed.width));
+  height = std::max(minimum.second, std::min(height, area->height - framed.height));
+  gtk_window_resize(self->window_, width, height);
+  (void)self->center();
+  return FALSE;
+}
+
+std::optional<Area> MainWindow::work_area() const {
+  GdkMonitor* current = monitor();
+  if (current == nullptr) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(current, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return Area{area.x, area.y, area.width, area.height};
+}
+
+std::pair<int, int> MainWindow::fit_minimum() {
+  const auto configured = settings_.min_inner_size;
+  const auto area = work_area();
+  if (!configured || !area) return {1, 1};
+  const auto minimum = fitted_minimum(
+      {static_cast<int>(configured->width), static_cast<int>(configured->height)}, *area, frame());
+  GdkGeometry geometry{};
+  int hints = GDK_HINT_MIN_SIZE;
+  geometry.min_width = minimum.first;
+  geometry.min_height = minimum.second;
+  if (settings_.max_inner_size) {
+    geometry.max_width = static_cast<int>(settings_.max_inner_size->width);
+    geometry.max_height = static_cast<int>(settings_.max_inner_size->height);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  return minimum;
+}
+
 bool MainWindow::set_inner_size(PhysicalSize size) {
   // GTK 3 sizes are logical pixels.
   const int factor = scale();
   int width = static_cast<int>(size.width / static_cast<std::uint32_t>(factor));
   int height = static_cast<int>(size.height / static_cast<std::uint32_t>(factor));
   if (width <= 0 || height <= 0) return false;
-  // Below the minimum the window keeps the minimum; centring uses the size it will really have.
-  if (settings_.min_inner_size) {
-    width = std::max(width, static_cast<int>(settings_.min_inner_size->width));
-    height = std::max(height, static_cast<int>(settings_.min_inner_size->height));
-  }
+  // Below the minimum the window keeps the minimum, which shrinks where the monitor cannot hold
+  // it with the frame; centring uses the size it will really have.
+  const auto minimum = fit_minimum();
+  width = std::max(width, minimum.first);
+  height = std::max(height, minimum.second);
   gtk_window_resize(window_, width, height);
   requested_logical_size_ = std::make_pair(width, height);
   return true;
 }
 
 bool MainWindow::center() {
-  GdkMonitor* current = monitor();
-  if (current == nullptr) return false;
-  GdkRectangle area;
-  gdk_monitor_get_geometry(current, &area);
-  int width = 0;
-  int height = 0;
+  const auto area = work_area();
+  if (!area) return false;
+  std::pair<int, int> content;
   if (requested_logical_size_) {
-    std::tie(width, height) = *requested_logical_size_;
+    content = *requested_logical_size_;
   } else {
-    gtk_window_get_size(window_, &width, &height);
+    gtk_window_get_size(window_, &content.first, &content.second);
   }
-  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  // The frame's corner goes where it is asked to, so that the title bar is inside the work area.
+  gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
+  const auto [x, y] = centred_position(content, *area, frame());
+  gtk_window_move(window_, x, y);
   return true;
 }
 

@@ -36,6 +36,11 @@ class MainWindow final : public PlacementWindow {
   GdkMonitor* monitor() const;
   int scale() const;
   static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  FrameSize frame() const;
+  static gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer self);
+  std::optional<Area> work_area() const;
+  // Sets the smallest size the window may take to the configured one, fitted to its monitor.
+  std::pair<int, int> fit_minimum();
 
   const WindowSettings& settings_;
   GtkWindow* window_;

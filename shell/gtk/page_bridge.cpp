@@ -223,7 +223,7 @@ void PageBridge::answer(std::string_view origin, const BridgeCall& call, CallRep
       reply.reject("Refused: this page has no access to the session key");
       return;
     }
-    session_key_(std::move(reply));
+    session_key_(std::holds_alternative<EndSessionCall>(call), std::move(reply));
   }
 }
 

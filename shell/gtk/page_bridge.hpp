@@ -16,8 +16,10 @@
 
 namespace vorn::gtk {
 
-// Gives the session key to pages of the application origin; answers on the UI thread.
-using SessionKeyProvider = std::function<void(CallReply reply)>;
+// Gives the session key to pages of the application origin, or ends the stored session for them;
+// answers on the UI thread.
+// `end` asks for the end of the stored session instead of the key.
+using SessionKeyProvider = std::function<void(bool end, CallReply reply)>;
 
 // The page bridge on WebKit: the scripts, the answers to the calls that the web-process module
 // sends each view as user messages, the origin checks, and event delivery into the pages. One per

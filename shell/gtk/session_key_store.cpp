@@ -79,6 +79,48 @@ void SessionKeyStore::request(CallReply reply) {
   secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable_, on_service, this);
 }
 
+namespace {
+// One removal of the keyring's key, which may outlive the store.
+struct PendingRemoval {
+  std::function<void(bool)> done;
+  GCancellable* cancellable;
+  guint timeout;
+};
+}  // namespace
+
+void SessionKeyStore::forget(std::function<void(bool removed)> done) {
+  // A look-up under way would bring the old key back, or store a new one the pages never saw.
+  if (cancellable_ != nullptr) g_cancellable_cancel(cancellable_);
+  key_.reset();
+  auto* pending = new PendingRemoval{std::move(done), g_cancellable_new(), 0};
+  pending->timeout = g_timeout_add_seconds(
+      kKeyringTimeoutSeconds,
+      [](gpointer data) -> gboolean {
+        auto* removal = static_cast<PendingRemoval*>(data);
+        removal->timeout = 0;
+        g_cancellable_cancel(removal->cancellable);
+        return G_SOURCE_REMOVE;
+      },
+      pending);
+  secret_password_clear(key_schema(), pending->cancellable, on_cleared, pending, "purpose",
+                        kPurpose, nullptr);
+}
+
+void SessionKeyStore::on_cleared(GObject*, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingRemoval*>(data);
+  GError* error = nullptr;
+  // Nothing to remove is as good as removed; an error (a keyring that could not write its file,
+  // or none at all) is not.
+  (void)secret_password_clear_finish(result, &error);
+  const bool removed = error == nullptr;
+  g_clear_error(&error);
+  if (pending->timeout != 0) g_source_remove(pending->timeout);
+  g_object_unref(pending->cancellable);
+  auto done = std::move(pending->done);
+  delete pending;
+  done(removed);
+}
+
 SessionKeyStore::~SessionKeyStore() {
   if (timeout_ != 0) g_source_remove(timeout_);
   if (long_wait_ != 0) g_source_remove(long_wait_);

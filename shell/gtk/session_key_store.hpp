@@ -32,6 +32,12 @@ class SessionKeyStore {
   // Answers with the key, or rejects when not even a key for the run can be made.
   void request(CallReply reply);
 
+  // Forgets the key, so that what the pages sealed with it can never be opened again: the key of
+  // the run is dropped and the keyring's is removed; the next request makes a new one. `done`
+  // hears whether the keyring's key is gone for good (false when the keyring could not save its
+  // removal, or could not be reached).
+  void forget(std::function<void(bool removed)> done);
+
  private:
   struct Key {
     std::string text;  // 32 bytes, base64
@@ -56,6 +62,7 @@ class SessionKeyStore {
 
   static gboolean on_timeout(gpointer self);
   static gboolean on_long_wait(gpointer self);
+  static void on_cleared(GObject*, GAsyncResult* result, gpointer pending);
 
   std::function<void(bool waiting)> keyring_wait_;
   guint long_wait_ = 0;

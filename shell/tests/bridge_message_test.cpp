@@ -41,8 +41,23 @@ TEST(BridgeMessage, DecodesEachKindOfCall) {
         << text;
   }
 
-  auto key = decode_bridge_message(R"({"origin":"o","call":[1,2]})");
-  EXPECT_TRUE(std::holds_alternative<SessionKeyCall>(std::get<BridgeMessage>(key).call));
+  // The session key, or the end of the stored session; another name is an ordinary key call.
+  for (const auto& [text, end] : std::vector<std::pair<const char*, bool>>{
+           {R"({"origin":"o","call":[1,2]})", false},
+           {R"({"origin":"o","call":[1,2,"end"]})", true},
+           {R"({"origin":"o","call":[1,2,"End"]})", false},
+           {R"({"origin":"o","call":[1,2,1]})", false},
+       }) {
+    for (const auto& decoded :
+         {decode_bridge_message(text), decode_bridge_message_generally(text)}) {
+      const BridgeCall& key_call = std::get<BridgeMessage>(decoded).call;
+      EXPECT_EQ(std::holds_alternative<EndSessionCall>(key_call), end) << text;
+      EXPECT_EQ(std::holds_alternative<SessionKeyCall>(key_call), !end) << text;
+    }
+  }
+  // Sent again on its own, an end of the session stays one.
+  EXPECT_EQ(encode_call(EndSessionCall{}, 5), R"([5,2,"end"])");
+  EXPECT_EQ(encode_call(SessionKeyCall{}, 5), R"([5,2])");
 }
 
 TEST(BridgeMessage, DecodesABatchEntryByEntry) {
@@ -232,6 +247,7 @@ TEST(BatchAnswers, LeavesOutOnlyTheCallsThatAnswerLater) {
       {InvokeCall{"open_oauth_url", json::object()}, false},
       {ListenCall{"oauth-callback"}, true},
       {SessionKeyCall{}, false},
+      {EndSessionCall{}, false},
   };
   for (const auto& [call, at_once] : cases) EXPECT_EQ(call_answers_at_once(call), at_once);
 }

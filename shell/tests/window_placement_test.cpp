@@ -97,3 +97,34 @@ TEST(SetupHook, SubscribesFirstThenSizesThenCentres) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(WindowPlacement, TheMinimumShrinksOnlyWhereTheWorkAreaCannotHoldItWithTheFrame) {
+  const FrameSize openbox{2, 24};
+  const struct {
+    const char* name;
+    Area work_area;
+    FrameSize frame;
+    std::pair<int, int> minimum;
+    std::pair<int, int> position;  // of a window of that minimum size, centred
+  } cases[] = {
+      {"a normal screen", {0, 0, 1920, 1080}, openbox, {800, 600}, {559, 228}},
+      {"a panel at the top", {0, 30, 1920, 1050}, openbox, {800, 600}, {559, 243}},
+      {"GDK_SCALE=2 on 1920x1080", {0, 0, 960, 540}, openbox, {800, 516}, {79, 0}},
+      {"an 800x600 screen", {0, 0, 800, 600}, openbox, {798, 576}, {0, 0}},
+      {"exactly room for it", {0, 0, 802, 624}, openbox, {800, 600}, {0, 0}},
+      {"a second monitor", {1920, 0, 1024, 600}, openbox, {800, 576}, {2031, 0}},
+      {"no frame", {0, 0, 800, 600}, {0, 0}, {800, 600}, {0, 0}},
+      {"a frame larger than the screen", {0, 0, 20, 20}, {40, 40}, {1, 1}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto minimum = fitted_minimum({800, 600}, c.work_area, c.frame);
+    EXPECT_EQ(minimum, c.minimum) << c.name;
+    EXPECT_EQ(centred_position(minimum, c.work_area, c.frame), c.position) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vorn

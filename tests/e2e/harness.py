@@ -164,7 +164,7 @@ class App:
                           for k, v in {**desktop.env, **(env or {})}.items()
                           if k.startswith(("XDG_", "VORN_", "GSETTINGS_", "DBUS_SESSION_BUS_", "GIO_USE_"))
                           or k in ("GTK_USE_PORTAL", "LANG", "LANGUAGE", "WAYLAND_DEBUG",
-                                    "WAYLAND_DISPLAY"))
+                                    "WAYLAND_DISPLAY", "DISPLAY", "GDK_SCALE"))
         wrapper.write_text(
             "#!/bin/sh\n"
             f"echo $$ > {_shell_quote(str(self._pid_file))}\n"

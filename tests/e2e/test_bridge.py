@@ -30,6 +30,15 @@ def test_bridge_exists_on_the_application_and_remote_origins(session, where):
     assert session.settle(PROBE) == {"value": "2.0.0"}
 
 
+@pytest.mark.parametrize("where, offered", [("application origin", "function"),
+                                           ("remote origin", "undefined")])
+def test_only_the_application_origin_may_ask_for_the_session_key_or_end_the_session(session, where, offered):
+    url = {"application origin": f"{APP_ORIGIN}/login.html", "remote origin": f"{REMOTE_URL}/other"}[where]
+    open_page(session, url)
+    assert session.execute("return [typeof __VORN_SESSION_KEY__, typeof __VORN_END_SESSION__]") == \
+        [offered, offered]
+
+
 @pytest.mark.parametrize("where", ["other origin over HTTP", "other port of the remote host"])
 def test_bridge_is_absent_on_other_origins_even_in_the_top_frame(launch_app, page_server, where):
     # The window never shows such a page in its top frame; the test build lets one in, to show

@@ -8,9 +8,10 @@ import time
 
 import pytest
 
-from conftest import REMOTE_URL
+from conftest import APP_ORIGIN, REMOTE_URL
 from harness import poll, process_gone, wait_until
 from processes import descendants, stop, web_processes
+from webdriver import WebDriverError
 
 SPINNING = "<title>Spinning</title><script>onload = () => setTimeout(() => { for (;;) {} }, 100)</script>"
 STILL = "<title>Still</title><p>Still</p>"
@@ -57,3 +58,78 @@ def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, mo
                 timeout=5)
     stop(left)
     assert left == []
+
+
+@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP],
+                         ids=["SIGTERM", "SIGINT", "SIGHUP"])
+@pytest.mark.parametrize("page, fault", [(SPINNING, None), (STILL, signal.SIGSTOP)],
+                         ids=["spinning", "stopped"])
+def test_a_signal_to_end_is_a_quit_that_leaves_nothing_behind(launch_app, page_server, monkeypatch,
+                                                              page, fault, number):
+    server = page_server(page)
+    app = launch_app(env={"VORN_TEST_EXTRA_TOP_ORIGIN": server.origin})
+    session = app.session
+    wait_until(lambda: session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
+    session.execute("localStorage.setItem('kept', 'across the signal')")
+    session.navigate(server.url)
+    wait_until(lambda: session.url == server.url, what="the test page")
+    processes = wait_until(lambda: web_processes(app.pid), what="the web process")
+    if fault:
+        for pid in processes:
+            os.kill(pid, fault)
+    else:
+        time.sleep(0.5)  # the loop has begun
+    started = descendants(app.pid)
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+
+    os.kill(app.pid, number)
+    wait_until(lambda: process_gone(app.pid), what="the app to end")
+    left = poll(lambda: [pid for pid in started if not process_gone(pid)], until=lambda pids: not pids,
+                timeout=5)
+    stop(left)
+    assert left == []
+    # Ended as by Quit, the stored data is kept. The driver's session of the ended app goes first.
+    monkeypatch.undo()
+    try:
+        app.session.delete()
+    except WebDriverError:
+        pass
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+    again = launch_app().session
+    wait_until(lambda: again.url.startswith(REMOTE_URL), what="the remote page after the restart")
+    assert again.execute("return localStorage.getItem('kept')") == "across the signal"
+
+
+BROWSER_CALLS = 200
+# Ended promptly, the app is gone within a second; the bound allows for a loaded machine (left
+# to drain its queue, it took over a minute).
+PROMPT_EXIT_SECONDS = 15
+
+
+@pytest.mark.parametrize("keys", ["ctrl+q", "ctrl+w"])
+def test_quit_and_close_drop_queued_browser_launches(launch_app, desktop, monkeypatch, keys):
+    app = launch_app(env={"VORN_FAKE_BROWSER_MODE": "record"})
+    session = app.session
+    wait_until(lambda: session.url.startswith(APP_ORIGIN) or session.url.startswith(REMOTE_URL),
+               what="a page")
+    session.navigate(f"{APP_ORIGIN}/login.html")
+    wait_until(lambda: session.execute("return typeof __NATIVE__?.invoke") == "function",
+               what="the bridge")
+    session.execute(f"""
+      for (let i = 0; i < {BROWSER_CALLS}; i++) {{
+        __NATIVE__.invoke('open_oauth_url', {{url: 'http://127.0.0.1:9/' + i}}).catch(() => {{}});
+      }}""")
+    # A few launches have begun, most are still queued.
+    wait_until(lambda: desktop.browser_log.exists(), what="the first browser start")
+    monkeypatch.setattr(app.session, "delete", lambda: None)
+    press(keys)
+    closed = time.monotonic()
+    wait_until(lambda: process_gone(app.pid), timeout=60, what="the app to end")
+    took = time.monotonic() - closed
+    launched_at_close = len(desktop.browser_log.read_text().splitlines())
+    # The browsers started just before the close have written their line within moments.
+    time.sleep(2)
+    launched = len(desktop.browser_log.read_text().splitlines())
+    assert took < PROMPT_EXIT_SECONDS, f"the app took {took:.1f} s to end"
+    assert launched < BROWSER_CALLS / 2, f"{launched} browsers of {BROWSER_CALLS} were started"
+    assert launched - launched_at_close <= 8, "browsers were started after the window had gone"

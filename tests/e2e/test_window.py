@@ -1,10 +1,15 @@
 """The window: its title, its placement on the 1920x1080 screen, its minimum size, the hand-over,
 how its pages are drawn."""
 
+import subprocess
+
+import pytest
+
 from compositor import WAYLAND
 from conftest import REMOTE_URL, wait_for_remote_page
-from harness import poll, remote_requests
+from harness import poll, remote_requests, wait_until
 from window_capture import capture_window, gray_levels, window_rect, x_window
+from window_manager import WindowManager
 
 
 def size(rect):
@@ -77,3 +82,70 @@ return Array.from(pixel);"""
 def test_pages_can_draw_with_webgl(session):
     # Also where the window draws its pages on the CPU, for want of a graphics device.
     assert session.execute(WEBGL_RED) == [255, 0, 0, 255]
+
+
+@pytest.fixture
+def screen(tmp_path):
+    """Starts an X screen of the size asked for, and gives its display name."""
+    started = []
+
+    def start(size):
+        log = tmp_path / "xvfb.log"
+        with open(tmp_path / "display", "w") as display, open(log, "w") as out:
+            started.append(subprocess.Popen(
+                ["Xvfb", "-displayfd", str(display.fileno()), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                pass_fds=(display.fileno(),), stdout=out, stderr=subprocess.STDOUT))
+        number = wait_until(lambda: (tmp_path / "display").read_text().strip(), what="the X screen")
+        return f":{number}"
+
+    yield start
+    for process in started:
+        process.terminate()
+        process.wait(timeout=10)
+
+
+def frame_extents(window):
+    """Left, right, top and bottom of the window manager's frame around `window`."""
+    text = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"],
+                          capture_output=True, text=True).stdout
+    numbers = [int(part) for part in text.split("=")[-1].split(",")] if "=" in text else []
+    return numbers if len(numbers) == 4 else None
+
+
+# (case, the screen's size, GDK_SCALE, the screen's size in pixels)
+SMALL_SCREENS = [
+    ("scale 2 on 1920x1080", None, "2", (1920, 1080)),
+    ("an 800x600 screen", "800x600", None, (800, 600)),
+]
+
+
+@pytest.mark.skipif(WAYLAND, reason="starts an X screen and a window manager of its own")
+@pytest.mark.parametrize("case, size, scale, pixels", SMALL_SCREENS, ids=[c[0] for c in SMALL_SCREENS])
+def test_frame_title_and_menu_bar_fit_a_small_screen(launch_app, screen, monkeypatch, tmp_path,
+                                                     case, size, scale, pixels):
+    env = {}
+    if size:
+        env["DISPLAY"] = screen(size)
+        monkeypatch.setenv("DISPLAY", env["DISPLAY"])
+    if scale:
+        env["GDK_SCALE"] = scale
+    manager = WindowManager(tmp_path / "openbox.log")
+    try:
+        launch_app(env=env)
+        window = manager.focus()
+
+        def placed():
+            extents = frame_extents(window)
+            if extents is None:
+                return None
+            rect = x_window("Vorn")
+            left, right, top, bottom = extents
+            return (rect["x"] - left, rect["y"] - top,
+                    rect["x"] + rect["width"] + right, rect["y"] + rect["height"] + bottom)
+
+        inside = lambda box: box is not None and box[0] >= 0 and box[1] >= 0 \
+            and box[2] <= pixels[0] and box[3] <= pixels[1]
+        box = poll(placed, until=inside, timeout=15)
+        assert inside(box), f"the framed window spans {box} on a {pixels[0]}x{pixels[1]} screen"
+    finally:
+        manager.close()

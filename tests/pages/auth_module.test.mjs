@@ -487,10 +487,21 @@ describe('session operations', () => {
     assert.ok(consoleCapture.texts().some((l) => l.startsWith('Error getting user:')));
   });
 
-  test('signOut passes the client error on', async () => {
+  test('signOut passes the client error on, and ends the stored session only once the client let it go', async (t) => {
+    const ends = [];
+    globalThis.__VORN_END_SESSION__ = async () => {
+      ends.push((await client.auth.getSession()).data.session === null ? 'after' : 'before');
+      return { lasting: false };
+    };
+    t.after(() => delete globalThis.__VORN_END_SESSION__);
+
+    assert.deepEqual(await auth.signOut(), { lasting: false });
+    assert.deepEqual(ends, ['after'], 'asked once, after the client signed out');
+
     const error = new Error('network down');
     client.auth.signOut = async () => ({ error });
     await assert.rejects(auth.signOut(), (e) => e === error);
+    assert.deepEqual(ends, ['after'], 'a client still holding the session keeps its key');
     assert.ok(consoleCapture.texts().some((l) => l.startsWith('Error signing out:')));
   });
 

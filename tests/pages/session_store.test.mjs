@@ -85,6 +85,55 @@ describe('sealed in localStorage', () => {
   }
 });
 
+describe('the end of the stored session', () => {
+  // (what the shell answers, the lasting the store gives)
+  const answers = [
+    ['kept', async () => ({ lasting: true }), true],
+    ['not kept', async () => ({ lasting: false }), false],
+    ['no word', async () => undefined, false],
+  ];
+  for (const [name, endSession, lasting] of answers) {
+    test(`${name}: the key of before is never used again`, async () => {
+      const storage = new MemoryStorage();
+      const keys = [newKey(), newKey()];
+      let ends = 0;
+      const store = createSessionStore({
+        keySource: async () => ({ key: keys.shift(), kept: true }),
+        storage: () => storage,
+        endSession: async () => {
+          ends++;
+          return endSession();
+        },
+      });
+      await store.setItem('sb-project-auth-token', SESSION);
+      // The removal that did not reach the disk: the sealed value is still there.
+      const sealed = storage.getItem('sb-project-auth-token');
+      assert.deepEqual(await store.endStoredSession(), { lasting });
+      assert.equal(ends, 1);
+      storage.setItem('sb-project-auth-token', sealed);
+      assert.equal(await store.getItem('sb-project-auth-token'), null, 'unreadable under the new key');
+      assert.equal(keys.length, 0, 'the new key was asked for');
+    });
+  }
+
+  test('a shell that fails to answer still leaves the old key unused', async () => {
+    const keys = [newKey(), newKey()];
+    const storage = new MemoryStorage();
+    const store = createSessionStore({
+      keySource: async () => ({ key: keys.shift(), kept: true }),
+      storage: () => storage,
+      endSession: async () => {
+        throw new Error('Refused');
+      },
+    });
+    await store.setItem('k', 'v');
+    await assert.rejects(store.endStoredSession(), /Refused/);
+    assert.notEqual(storage.getItem('k'), null);
+    assert.equal(await store.getItem('k'), null);
+    assert.equal(keys.length, 0);
+  });
+});
+
 describe('under a key kept for the run only', () => {
   test('the session survives a reload and the keyring session of another run is left alone', async () => {
     const storage = new MemoryStorage();

@@ -16,6 +16,7 @@ application unreachable: POST /mode with one of
   refuse                      nothing listens on the port: connections are refused
   error-500                   every page answers 500
   hang                        connections are taken but never answered
+  trickle-headers             each page's answer, headers first, comes at one byte a second
   wrong-certificate CERT KEY  the handshake offers this certificate (one the app does not trust)
 Changing the mode closes every open connection, so no client keeps using one from before.
 
@@ -125,6 +126,7 @@ class Handler(BaseHTTPRequestHandler):
     seen_lock = threading.Lock()
     failing = False  # every page answers 500
     hanging = False  # connections are taken but never answered
+    trickling = False  # each page's answer comes a byte a second
     open_connections = set()
 
     def log_message(self, format, *args):
@@ -164,7 +166,20 @@ class Handler(BaseHTTPRequestHandler):
             return
         super().handle()
 
+    def _trickle(self, data: bytes):
+        for byte in data:
+            if not Handler.trickling:  # the mode changed: this connection is dropped
+                return
+            self.wfile.write(bytes([byte]))
+            self.wfile.flush()
+            time.sleep(1)
+
     def _send(self, status, body: bytes, content_type: str):
+        if Handler.trickling and self.command != "HEAD":
+            self._trickle((f"HTTP/1.1 {status} OK\r\nContent-Type: {content_type}\r\n"
+                           f"Content-Length: {len(body)}\r\nCache-Control: no-store\r\n\r\n").encode() + body)
+            self.close_connection = True
+            return
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -262,6 +277,7 @@ class Service:
         mode = words[0] if words else ""
         Handler.failing = mode == "error-500"
         Handler.hanging = mode == "hang"
+        Handler.trickling = mode == "trickle-headers"
         if mode == "refuse":
             self.stop()
         else:
@@ -269,7 +285,7 @@ class Service:
             if mode == "wrong-certificate" and len(words) == 3:
                 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
                 context.load_cert_chain(words[1], words[2])
-            elif mode not in ("serve", "error-500", "hang"):
+            elif mode not in ("serve", "error-500", "hang", "trickle-headers"):
                 return False
             self.start()
             with self._lock:
