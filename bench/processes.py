@@ -1,0 +1,139 @@
+"""Process sampling from /proc: a program's process tree, its memory and CPU time; and the private
+display the programs run on."""
+
+import os
+import signal
+import subprocess
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+SCREEN = (1920, 1080)
+# Vorn sizes its window to three quarters of the monitor. The bare view opens a window of that
+# size too, since a view's memory grows with the area it paints.
+WINDOW = "%dx%d" % (SCREEN[0] * 3 // 4, SCREEN[1] * 3 // 4)
+
+
+def proc_stat(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        text = f.read()
+    comm = text[text.index("(") + 1:text.rindex(")")]
+    fields = text[text.rindex(")") + 2:].split()
+    return comm, int(fields[1]), int(fields[19])  # name, parent, start time in clock ticks
+
+
+def descendants(root):
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                _, parent, _ = proc_stat(int(entry))
+                parents[int(entry)] = parent
+            except (OSError, ValueError):
+                pass
+    found, frontier = [], [root]
+    while frontier:
+        pid = frontier.pop()
+        children = [p for p, parent in parents.items() if parent == pid]
+        found += children
+        frontier += children
+    return found
+
+
+def process_kind(name):
+    for part, kind in (("WebProces", "web"), ("NetworkPr", "network"), ("bwrap", "bubblewrap"),
+                       ("dbus-proxy", "D-Bus proxy")):
+        if part in name:
+            return kind
+    return name
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def other_webkit_programs(own):
+    """How many processes outside `own` map WebKit: their share of its pages lowers ours."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in own:
+            continue
+        try:
+            with open("/proc/%s/maps" % entry) as f:
+                if "libwebkit2gtk" in f.read():
+                    count += 1
+        except OSError:
+            pass
+    return count
+
+
+def merge_maps(first, second):
+    """Sums two memory maps (PSS by kind of mapping, and by file) of processes of one kind."""
+    if first is None:
+        return second
+    merged = []
+    for a, b in zip(first, second):
+        merged.append({k: a.get(k, 0.0) + b.get(k, 0.0) for k in set(a) | set(b)})
+    return tuple(merged)
+
+
+def process_cpu_seconds(pid, reaped_children=False):
+    """User and system CPU time of one process so far, with that of its reaped children if asked."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return sum(int(x) for x in fields[11:15 if reaped_children else 13]) / CLOCK_TICKS
+
+
+def cpu_seconds(root):
+    """User and system CPU time of the UI process and of its web process, so far."""
+    times = {"ui": process_cpu_seconds(root), "web": 0.0}
+    for pid in descendants(root):
+        try:
+            if "WebProces" in proc_stat(pid)[0]:
+                times["web"] += process_cpu_seconds(pid)
+        except OSError:
+            pass
+    return times
+
+
+def tree_cpu_seconds(root):
+    """User and system CPU time of a process and all its descendants so far, reaped ones included."""
+    total = 0.0
+    for pid in [root, *descendants(root)]:
+        try:
+            total += process_cpu_seconds(pid, reaped_children=True)
+        except OSError:
+            pass
+    return total
+
+
+def stop(process, extra_pids=()):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for pid in extra_pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def start_display():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    os.environ["DISPLAY"] = ":" + number
+    return xvfb
