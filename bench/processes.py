@@ -4,6 +4,8 @@ display the programs run on."""
 import os
 import signal
 import subprocess
+import time
+from pathlib import Path
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 SCREEN = (1920, 1080)
@@ -137,3 +139,26 @@ def start_display():
         number = pipe.readline().strip()
     os.environ["DISPLAY"] = ":" + number
     return xvfb
+
+
+def bare_drawing_switches():
+    """The bare view's switches that make it draw as Vorn does on this computer: on one without a
+    graphics device Vorn draws its pages on the CPU, while a bare view would composite them with GL
+    drawn in software."""
+    has_device = any(Path("/dev/dri").glob("renderD*")) or Path("/dev/nvidiactl").exists()
+    return [] if has_device else ["--cpu-drawing"]
+
+
+def start_window_manager():
+    """Openbox on the display, which minimising and covering a window need; waits until it runs."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                               text=True).stdout
+        if "window id" in check:
+            return manager
+        time.sleep(0.05)
+    stop(manager)
+    raise RuntimeError("openbox did not start")

@@ -80,6 +80,24 @@ class Board:
 BOARD = Board()
 
 
+class DaySteps:
+    """The compressed day's next steps. A page of the day asks for its step and waits for the
+    answer, so that the runner can do what it does between pages (links, minimising) first."""
+
+    def __init__(self):
+        self.steps = queue.Queue()
+
+    def next_step(self):
+        return self.steps.get(timeout=120)
+
+    def give(self, calls, go, url=""):
+        self.steps.put(json.dumps({"calls": calls, "go": go, "url": url}))
+
+
+DAY = DaySteps()
+DAY_PAGE = (Path(__file__).resolve().parent / "fixtures" / "day-page.html").read_bytes()
+
+
 class MarkHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -140,6 +158,17 @@ class RemoteHandler(BaseHTTPRequestHandler):
         elif parts.path == "/__mark":
             BOARD.record_mark(parts.query)
             self._send(BOARD.next_url.encode(), "text/plain")
+        elif parts.path.startswith("/day/"):
+            self._send(DAY_PAGE, "text/html; charset=utf-8")
+        elif parts.path == "/__day":
+            BOARD.record("day-page", {"path": parts.path})
+            try:
+                self._send(DAY.next_step().encode(), "application/json")
+            except queue.Empty:
+                self._send(b"{}", "application/json")
+        elif parts.path in ("/__day-link", "/__day-error"):
+            BOARD.record(parts.path[3:], {k: v[0] for k, v in parse_qs(parts.query).items()})
+            self._send(b"", "text/plain")
         else:
             self._send(b"", "text/plain")
 

@@ -19,7 +19,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "bench"))
 from processes import start_display  # noqa: E402
-from sections import assets, binary, bridge, startup  # noqa: E402
+from sections import assets, binary, bridge, day, idle, startup  # noqa: E402
 from servers import start_servers  # noqa: E402
 
 
@@ -73,7 +73,7 @@ def main():
     parser.add_argument("--bench", required=True, help="the same build with the benchmark pages")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
-    parser.add_argument("--only", default="binary,assets,startup,bridge")
+    parser.add_argument("--only", default="binary,assets,startup,bridge,idle,day")
     parser.add_argument("--startup-runs", type=int, default=7)
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=EXECUTABLE",
                         help="another build of the benchmark executable to start in the same rotation")
@@ -87,6 +87,17 @@ def main():
     parser.add_argument("--deep-links", type=int, default=50)
     parser.add_argument("--asset-repetitions", type=int, default=20)
     parser.add_argument("--asset-min-time", default="0.02")
+    parser.add_argument("--day-navigations", type=int, default=2000)
+    parser.add_argument("--day-reloads", type=int, default=200)
+    parser.add_argument("--day-calls", type=int, default=100000)
+    parser.add_argument("--day-links", type=int, default=500)
+    parser.add_argument("--day-minimise-every", type=int, default=100, metavar="STEPS",
+                        help="minimise and restore the window every STEPS pages of the day (0: never)")
+    parser.add_argument("--idle-rounds", type=int, default=5)
+    parser.add_argument("--idle-settle", type=float, default=8.0,
+                        help="seconds from the remote page's load to the first idle figure")
+    parser.add_argument("--idle-seconds", type=float, default=60.0,
+                        help="how long each program is watched idle in each state of the window")
     args = parser.parse_args()
 
     suite = Suite(args)
@@ -99,7 +110,7 @@ def main():
     xvfb = None
     servers = []
     try:
-        if only & {"startup", "bridge"}:
+        if only & {"startup", "bridge", "idle", "day"}:
             xvfb = start_display()
             servers = start_servers(args.cert, args.key)
         if "startup" in only:
@@ -107,6 +118,10 @@ def main():
         if "bridge" in only:
             bridge.bridge(suite)
             bridge.bridge_batches(suite)
+        if "idle" in only:
+            idle.idle(suite)
+        if "day" in only:
+            day.day(suite)
     finally:
         for server in servers:
             server.shutdown()

@@ -1,0 +1,146 @@
+"""Idle: the CPU time and context switches of all of a program's processes while its window shows
+the remote page and nothing happens, with the window shown, minimised and covered by another
+window; Vorn against the bare direct view on the same page, in alternating rounds.
+"""
+
+import os
+import subprocess
+import time
+
+from figures import median
+from processes import (CLOCK_TICKS, SCREEN, WINDOW, bare_drawing_switches, descendants, process_kind,
+                       start_window_manager, stop)
+from servers import BOARD, REMOTE_URL
+
+STATES = ("shown", "minimised", "covered")
+
+
+def thread_counters(root):
+    """Per thread of a process and its descendants: (process name, thread name), CPU seconds and
+    context switches so far."""
+    found = {}
+    for pid in [root, *descendants(root)]:
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for task in tasks:
+            base = "/proc/%d/task/%s/" % (pid, task)
+            try:
+                with open(base + "stat") as f:
+                    text = f.read()
+                fields = text.rsplit(")", 1)[1].split()
+                switches = 0
+                with open(base + "status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+                with open("/proc/%d/comm" % pid) as f:
+                    process = f.read().strip()
+            except OSError:
+                continue
+            thread = text[text.index("(") + 1:text.rindex(")")]
+            found[(pid, task)] = ((process_kind(process), thread),
+                                  (int(fields[11]) + int(fields[12])) / CLOCK_TICKS, switches)
+    return found
+
+
+def difference(before, after):
+    """CPU seconds and switches between two samples, in total and by (process kind, thread name).
+    A thread that ended between them is left out; one that began counts from its start."""
+    cpu = switches = 0
+    by_thread = {}
+    for key, (name, cpu1, switches1) in after.items():
+        _, cpu0, switches0 = before.get(key, (name, 0.0, 0))
+        cpu += cpu1 - cpu0
+        switches += switches1 - switches0
+        by_thread[name] = by_thread.get(name, 0) + switches1 - switches0
+    return cpu, switches, by_thread
+
+
+def window_of(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    return found[-1] if found else None
+
+
+def idle_run(suite, command, through_start_page):
+    BOARD.clear()
+    BOARD.next_url = ""
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    children = []
+    cover = None
+    try:
+        if through_start_page:
+            BOARD.wait("start-page", 60)
+        BOARD.wait("remote-load", 60)
+        time.sleep(suite.args.idle_settle)
+        window = window_of(process.pid)
+        found = {}
+        for state in STATES:
+            if state == "minimised" and window:
+                subprocess.run(["xdotool", "windowminimize", "--sync", window], timeout=30)
+            elif state == "covered" and window:
+                subprocess.run(["xdotool", "windowactivate", "--sync", window], timeout=30)
+                cover = subprocess.Popen(["xmessage", "-geometry", "%dx%d+0+0" % SCREEN, "covering"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+            before = thread_counters(process.pid)
+            time.sleep(suite.args.idle_seconds)
+            cpu, switches, by_thread = difference(before, thread_counters(process.pid))
+            found[state] = (cpu, switches / suite.args.idle_seconds, by_thread)
+        children = descendants(process.pid)
+        return found
+    finally:
+        if cover is not None:
+            stop(cover)
+        stop(process, children)
+
+
+def idle(suite):
+    programs = {
+        "vorn": ([suite.vorn_bench], True),
+        "bare": ([suite.bare, REMOTE_URL + "/", "--trust", suite.cert, "--size", WINDOW,
+                  *bare_drawing_switches()], False),
+        **{name: ([path], True) for name, path in suite.variants.items()},
+    }
+    names = list(programs)
+    samples = {name: [] for name in names}
+    manager = start_window_manager()
+    try:
+        for rep in range(suite.args.idle_rounds):
+            for name in (names if rep % 2 == 0 else names[::-1]):
+                samples[name].append(idle_run(suite, *programs[name]))
+    finally:
+        stop(manager)
+    seconds = suite.args.idle_seconds
+    for state in STATES:
+        cpu = lambda name: median([s[state][0] for s in samples[name]])
+        rate = lambda name: median([s[state][1] for s in samples[name]])
+        v, b = cpu("vorn"), cpu("bare")
+        suite.row("idle", "%s: CPU over %.0f s, all processes" % (state, seconds), "%.2f s" % v,
+                  "bare direct %.2f s (%+.0f %%)" % (b, (v / b - 1) * 100 if b else float("nan")),
+                  "<= bare + 10 %", "met" if v <= b * 1.1 else "MISSED")
+        v, b = rate("vorn"), rate("bare")
+        suite.row("idle", "%s: context switches a second" % state, "%.1f" % v,
+                  "bare direct %.1f (%+.0f %%)" % (b, (v / b - 1) * 100 if b else float("nan")),
+                  "<= bare + 10 %", "met" if v <= b * 1.1 else "MISSED")
+        for name in suite.variants:
+            suite.row("variant", "%s: idle %s, CPU and switches a second" % (name, state),
+                      "%.2f s, %.1f" % (cpu(name), rate(name)),
+                      "Vorn %.2f s, %.1f" % (cpu("vorn"), rate("vorn")))
+    suite.notes.append("idle: %d rounds, alternating; each program watched %.0f s in each state of its "
+                       "window, %.0f s after its remote page's load; per round (CPU s / switches a "
+                       "second, shown): %s" % (
+                           suite.args.idle_rounds, seconds, suite.args.idle_settle,
+                           "; ".join("%s %s" % (name, ", ".join("%.2f/%.1f" % s["shown"][:2] for s in samples[name]))
+                                     for name in names)))
+    for name in names:
+        for state in STATES:
+            threads = {}
+            for s in samples[name]:
+                for thread, count in s[state][2].items():
+                    threads[thread] = threads.get(thread, 0) + count / seconds / len(samples[name])
+            busiest = sorted(threads.items(), key=lambda item: -item[1])[:6]
+            suite.notes.append("idle %s, %s: context switches a second by thread: %s" % (
+                name, state, ", ".join("%s/%s %.1f" % (kind, thread, rate) for (kind, thread), rate in busiest)))
