@@ -44,6 +44,7 @@ class Board:
         self.passed = []  # taken while waiting for another kind: reports may come in any order
         self.next_url = ""
         self.result_answer = ""
+        self.on_ready = None  # called before a page's "ready" report is answered
 
     def record(self, kind, data):
         self.events.put((kind, data, time.time()))
@@ -62,7 +63,8 @@ class Board:
         while True:
             left = deadline - time.time()
             if left <= 0:
-                raise TimeoutError("no %s within %.0f s" % (kind, timeout))
+                raise TimeoutError("no %s within %.0f s (had: %s)" % (
+                    kind, timeout, ", ".join(sorted({got for got, _, _ in self.passed})) or "nothing"))
             try:
                 got, data, received = self.events.get(timeout=left)
             except queue.Empty:
@@ -129,6 +131,8 @@ class MarkHandler(BaseHTTPRequestHandler):
             self._answer("")
             return
         body = json.loads(data or b"{}")
+        if body.get("kind") == "ready" and BOARD.on_ready is not None:
+            BOARD.on_ready()
         BOARD.record("result:" + str(body.get("kind")), body)
         self._answer(BOARD.result_answer if body.get("kind") == "bridge" else "")
 

@@ -11,15 +11,17 @@ section of the table in a module of sections/.
 
 import argparse
 import json
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "bench"))
 from processes import start_display  # noqa: E402
-from sections import assets, binary, bridge, day, idle, startup  # noqa: E402
+from sections import assets, binary, bridge, day, idle, signin, startup  # noqa: E402
 from servers import start_servers  # noqa: E402
 
 
@@ -36,6 +38,8 @@ class Suite:
         self.bridge_page = (ROOT / "bench/fixtures/bench-bridge.html").as_uri()
         # Other builds of the benchmark executable, started in the same rotation, to judge a change.
         self.variants = dict(v.split("=", 1) for v in args.variant)
+        self.scratch = tempfile.mkdtemp(prefix="vorn-bench-")
+        self.desktop = None  # the sign-in's keyring, stand-in and browser, once started
         self.rows = []  # (section, figure, vorn, baselines, goal text, verdict)
         self.notes = []
 
@@ -73,7 +77,7 @@ def main():
     parser.add_argument("--bench", required=True, help="the same build with the benchmark pages")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
-    parser.add_argument("--only", default="binary,assets,startup,bridge,idle,day")
+    parser.add_argument("--only", default="binary,assets,startup,bridge,signin,idle,day")
     parser.add_argument("--startup-runs", type=int, default=7)
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=EXECUTABLE",
                         help="another build of the benchmark executable to start in the same rotation")
@@ -93,10 +97,15 @@ def main():
     parser.add_argument("--day-links", type=int, default=500)
     parser.add_argument("--day-minimise-every", type=int, default=100, metavar="STEPS",
                         help="minimise and restore the window every STEPS pages of the day (0: never)")
+    parser.add_argument("--day-signins", type=int, default=50, help="sign-in and sign-out rounds in the day")
+    parser.add_argument("--day-vorn", metavar="EXECUTABLE",
+                        help="another build of the benchmark executable to drive through the day, such as "
+                             "the bench-lsan preset's")
+    parser.add_argument("--signin-rounds", type=int, default=20)
     parser.add_argument("--idle-rounds", type=int, default=5)
     parser.add_argument("--idle-settle", type=float, default=8.0,
                         help="seconds from the remote page's load to the first idle figure")
-    parser.add_argument("--idle-seconds", type=float, default=60.0,
+    parser.add_argument("--idle-seconds", type=float, default=20.0,
                         help="how long each program is watched idle in each state of the window")
     args = parser.parse_args()
 
@@ -110,7 +119,7 @@ def main():
     xvfb = None
     servers = []
     try:
-        if only & {"startup", "bridge", "idle", "day"}:
+        if only & {"startup", "bridge", "signin", "idle", "day"}:
             xvfb = start_display()
             servers = start_servers(args.cert, args.key)
         if "startup" in only:
@@ -118,11 +127,19 @@ def main():
         if "bridge" in only:
             bridge.bridge(suite)
             bridge.bridge_batches(suite)
+        if only & {"signin", "day"}:
+            # Only now: a keyring on the bus would be a difference from the bare views' runs above.
+            suite.desktop = signin.SignInDesktop(suite.scratch)
+        if "signin" in only:
+            signin.signin(suite)
         if "idle" in only:
             idle.idle(suite)
         if "day" in only:
             day.day(suite)
     finally:
+        if suite.desktop is not None:
+            suite.desktop.close()
+        shutil.rmtree(suite.scratch, ignore_errors=True)
         for server in servers:
             server.shutdown()
         if xvfb is not None:

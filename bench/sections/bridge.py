@@ -7,8 +7,10 @@ import subprocess
 import time
 
 from figures import median, percentile
-from processes import cpu_seconds, descendants, stop
+from processes import cpu_seconds, descendants, difference, stop, thread_counters
 from servers import APP_ORIGIN, BOARD
+
+CALLS = 30500  # calls the bridge page makes after its "ready" report
 
 
 def bridge_run(suite, command, burst_trigger, deep_links):
@@ -17,9 +19,13 @@ def bridge_run(suite, command, burst_trigger, deep_links):
     BOARD.result_answer = str(suite.args.burst)
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     children = []
+    threads = {}
+    BOARD.on_ready = lambda: threads.update(before=thread_counters(process.pid))
     try:
         cpu_before = cpu_seconds(process.pid)
         bridge, _ = BOARD.wait("result:bridge", 180)
+        _, switches, by_thread = difference(threads.get("before", {}), thread_counters(process.pid))
+        bridge["switches"] = (switches, by_thread)
         children = descendants(process.pid)
         cpu_after = cpu_seconds(process.pid)
         cpu = {k: cpu_after[k] - cpu_before.get(k, 0.0) for k in cpu_after}
@@ -35,6 +41,7 @@ def bridge_run(suite, command, burst_trigger, deep_links):
         children = descendants(process.pid) or children
         return bridge, burst, launched, forwarding, cpu
     finally:
+        BOARD.on_ready = None
         stop(process, children)
 
 
@@ -95,6 +102,8 @@ def bridge(suite):
             "events_per_s": median(rates),
             "cpu_ui": median([c["ui"] for c in cpu]),
             "cpu_web": median([c["web"] for c in cpu]),
+            "switches_per_call": median([b["switches"][0] / CALLS for b in bridges]),
+            "threads": bridges[-1]["switches"][1],
         }
 
     v, f = figures("vorn"), figures("floor")
@@ -114,6 +123,12 @@ def bridge(suite):
     suite.row("bridge", "  CPU over the bridge page: UI / web process",
               "%.2f / %.2f s" % (v["cpu_ui"], v["cpu_web"]),
               "bare handler %.2f / %.2f s" % (f["cpu_ui"], f["cpu_web"]))
+    suite.row("bridge", "  context switches per call, all threads", "%.2f" % v["switches_per_call"],
+              "bare handler %.2f (%.2fx)" % (f["switches_per_call"], v["switches_per_call"] / f["switches_per_call"]))
+    for name, x in (("Vorn", v), ("bare handler", f)):
+        busiest = sorted(x["threads"].items(), key=lambda item: -item[1])[:8]
+        suite.notes.append("bridge page, %s: context switches per call by thread (last run): %s" % (
+            name, ", ".join("%s/%s %.2f" % (kind, thread, n / CALLS) for (kind, thread), n in busiest)))
     suite.row("bridge", "oauth-callback emission (%d in one delivery)" % suite.args.burst,
               "%.0f events/s" % v["events_per_s"],
               "bare emit %.0f events/s (%.2fx)" % (f["events_per_s"], v["events_per_s"] / f["events_per_s"]))

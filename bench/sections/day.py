@@ -7,25 +7,35 @@ immediate handler, is the baseline.
 
 import subprocess
 import time
+from urllib.parse import quote
 
 import memory_map
 from processes import (WINDOW, bare_drawing_switches, descendants, process_kind, proc_stat, pss_kib,
                        start_window_manager, stop)
-from servers import BOARD, DAY, REMOTE_URL
+from sections.signin import sign_in_round
+from servers import APP_ORIGIN, BOARD, DAY, REMOTE_URL
 
 PAGES = 4  # the day goes round this many addresses, so caches see the same pages again
 
 
+def spread(count, i, total):
+    """How many of `count` things fall on step `i` of `total`, spread evenly."""
+    return (i + 1) * count // total - i * count // total
+
+
 def plan(args):
     """The day's steps after the first page: (calls, how to leave the page, links before it)."""
-    loads = args.day_navigations + args.day_reloads
-    calls_each, calls_left = divmod(args.day_calls, max(loads, 1))
+    loads = max(args.day_navigations + args.day_reloads, 1)
+    calls_each, calls_left = divmod(args.day_calls, loads)
     steps = []
     for i in range(loads):
-        reload = args.day_reloads and (i + 1) * args.day_reloads // loads != i * args.day_reloads // loads
-        links = (i + 1) * args.day_links // loads - i * args.day_links // loads
-        calls = calls_each + (1 if i < calls_left else 0)
-        steps.append((calls, "reload" if reload else ("link" if i % 2 else "navigate"), links))
+        if spread(args.day_reloads, i, loads):
+            go = "reload"
+        elif spread(args.day_signins, (i + loads // 3) % loads, loads):  # apart from the reloads
+            go = "signin"  # by way of the sign-in page, back to the next page of the day
+        else:
+            go = "link" if i % 2 else "navigate"
+        steps.append((calls_each + (1 if i < calls_left else 0), go, spread(args.day_links, i, loads)))
     return steps
 
 
@@ -65,7 +75,7 @@ def day_run(suite, command, shell, steps):
     started = time.time()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     children = []
-    links_sent = minimised = 0
+    links_sent = minimised = signins = 0
     try:
         BOARD.wait("day-page", 60)
         time.sleep(suite.args.settle)
@@ -82,16 +92,34 @@ def day_run(suite, command, shell, steps):
                 subprocess.run(["xdotool", "windowminimize", "--sync", window], timeout=30)
                 subprocess.run(["xdotool", "windowactivate", "--sync", window], timeout=30)
                 minimised += 1
-            DAY.give(calls, go, "%s/day/%d" % (REMOTE_URL, (i + 1) % PAGES))
+            url = "%s/day/%d" % (REMOTE_URL, (i + 1) % PAGES)
+            if go == "signin" and shell:
+                DAY.give(calls, "navigate", "%s/bench-signin.html?rounds=1&then=%s" % (APP_ORIGIN, quote(url)))
+                sign_in_round(suite, suite.desktop)
+                signins += 1
+            else:
+                DAY.give(calls, "navigate" if go == "signin" else go, url)
             BOARD.wait("day-page", 60)
         time.sleep(suite.args.settle)
         children = descendants(process.pid)
         last = memory(process.pid)
-        return {"first": first, "last": last, "seconds": time.time() - started,
-                "links": links_sent, "minimised": minimised}
+        seconds = time.time() - started
+        if shell and window:
+            quit_through_the_menu(process, window)
+        return {"first": first, "last": last, "seconds": seconds, "links": links_sent,
+                "minimised": minimised, "signins": signins}
     finally:
         DAY.give(0, "reload")  # lets a page still waiting go, so that the server's thread ends
         stop(process, children)
+
+
+def quit_through_the_menu(process, window):
+    """Ends Vorn as its user does (Ctrl+Q), so that it runs its exit, and a leak check with it."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "ctrl+q"], timeout=30)
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        pass
 
 
 def growth(result, part, key):
@@ -105,7 +133,7 @@ def day(suite):
         runs = {}
         for name in ("vorn", "bare"):
             if name == "vorn":
-                runs[name] = day_run(suite, [suite.vorn_bench], True, steps)
+                runs[name] = day_run(suite, [suite.args.day_vorn or suite.vorn_bench], True, steps)
             else:
                 bare = [suite.bare, REMOTE_URL + "/day/0", "--trust", suite.cert, "--size", WINDOW, "--floor",
                         *bare_drawing_switches()]
@@ -136,5 +164,7 @@ def day(suite):
                 suite.row("day", "    %s growth: %s" % (part, mapping), "%+.1f MB" % vm, "bare %+.1f MB" % bm)
     suite.row("day", "  the day's length", "%.0f s" % v["seconds"], "bare %.0f s" % b["seconds"])
     suite.notes.append("day: %d navigations (half by a link's click), %d reloads, %d bridge calls, %d vorn: "
-                       "links (Vorn only), the window minimised and restored %d times, over %d addresses"
-                       % (a.day_navigations, a.day_reloads, a.day_calls, v["links"], v["minimised"], PAGES))
+                       "links and %d sign-in and sign-out rounds (Vorn only; the bare view goes to the next "
+                       "page instead), the window minimised and restored %d times, over %d addresses"
+                       % (a.day_navigations, a.day_reloads, a.day_calls, v["links"], v["signins"],
+                          v["minimised"], PAGES))

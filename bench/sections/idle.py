@@ -3,59 +3,15 @@ the remote page and nothing happens, with the window shown, minimised and covere
 window; Vorn against the bare direct view on the same page, in alternating rounds.
 """
 
-import os
 import subprocess
 import time
 
 from figures import median
-from processes import (CLOCK_TICKS, SCREEN, WINDOW, bare_drawing_switches, descendants, process_kind,
-                       start_window_manager, stop)
+from processes import (SCREEN, WINDOW, bare_drawing_switches, descendants, difference, start_window_manager, stop,
+                       thread_counters)
 from servers import BOARD, REMOTE_URL
 
 STATES = ("shown", "minimised", "covered")
-
-
-def thread_counters(root):
-    """Per thread of a process and its descendants: (process name, thread name), CPU seconds and
-    context switches so far."""
-    found = {}
-    for pid in [root, *descendants(root)]:
-        try:
-            tasks = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            continue
-        for task in tasks:
-            base = "/proc/%d/task/%s/" % (pid, task)
-            try:
-                with open(base + "stat") as f:
-                    text = f.read()
-                fields = text.rsplit(")", 1)[1].split()
-                switches = 0
-                with open(base + "status") as f:
-                    for line in f:
-                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                            switches += int(line.split()[1])
-                with open("/proc/%d/comm" % pid) as f:
-                    process = f.read().strip()
-            except OSError:
-                continue
-            thread = text[text.index("(") + 1:text.rindex(")")]
-            found[(pid, task)] = ((process_kind(process), thread),
-                                  (int(fields[11]) + int(fields[12])) / CLOCK_TICKS, switches)
-    return found
-
-
-def difference(before, after):
-    """CPU seconds and switches between two samples, in total and by (process kind, thread name).
-    A thread that ended between them is left out; one that began counts from its start."""
-    cpu = switches = 0
-    by_thread = {}
-    for key, (name, cpu1, switches1) in after.items():
-        _, cpu0, switches0 = before.get(key, (name, 0.0, 0))
-        cpu += cpu1 - cpu0
-        switches += switches1 - switches0
-        by_thread[name] = by_thread.get(name, 0) + switches1 - switches0
-    return cpu, switches, by_thread
 
 
 def window_of(pid):

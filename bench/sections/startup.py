@@ -48,9 +48,9 @@ def launch_to_remote(suite, command, through_start_page=True):
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     children = []
     try:
-        start = BOARD.wait("start-page", 60)[0] if through_start_page else None
-        _, request_at = BOARD.wait("remote-request", 60)
-        remote, _ = BOARD.wait("remote-load", 60)
+        start = BOARD.wait("start-page", 30)[0] if through_start_page else None
+        _, request_at = BOARD.wait("remote-request", 30)
+        remote, _ = BOARD.wait("remote-load", 30)
         cpu_at_load = tree_cpu_seconds(process.pid)
         time.sleep(suite.args.settle)
         children = descendants(process.pid)
@@ -98,7 +98,18 @@ def startup_and_memory(suite):
     programs = startup_programs(suite)
     names = list(programs)
     samples = {name: [] for name in names}
-    run = lambda name: launch_to_remote(suite, programs[name], not name.startswith("direct"))
+    retried = []
+
+    def run(name):
+        # On this shared machine a start now and then never reaches the remote page; it is started
+        # once more, and the notes say so.
+        for attempt in range(2):
+            try:
+                return launch_to_remote(suite, programs[name], not name.startswith("direct"))
+            except TimeoutError as error:
+                if attempt:
+                    raise TimeoutError("%s: %s" % (name, error)) from None
+                retried.append(name)
     for name in names:  # the first start of a session also starts the accessibility bus
         run(name)
     for rep in range(suite.args.startup_runs):
@@ -109,6 +120,9 @@ def startup_and_memory(suite):
         for name in order:
             samples[name].append(run(name))
     probe = load_probe(suite)
+    if retried:
+        suite.notes.append("starts that never reached the remote page and were made again: %s"
+                           % ", ".join(retried))
 
     def med(name, key):
         return median([s[key] for s in samples[name] if s[key] == s[key]])
