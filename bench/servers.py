@@ -141,6 +141,18 @@ class RemoteHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     page = remote_standin.PAGES["/"].replace("</body>", LOAD_REPORTER + "</body>").encode()
 
+    def setup(self):
+        self.request.settimeout(30)
+        self.request.do_handshake()
+        self.request.settimeout(None)
+        super().setup()
+
+    def handle(self):
+        try:
+            super().handle()
+        except (OSError, ssl.SSLError):
+            pass  # a connection that ended midway
+
     def log_message(self, format, *args):
         pass
 
@@ -191,7 +203,13 @@ class TlsServer(ThreadingHTTPServer):
         # until the client's delayed acknowledgement of them: a cost that falls only on a
         # program whose connection is opened when its request is made, not preconnected.
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        return self.context.wrap_socket(sock, server_side=True), address
+        # The handshake is made on the connection's own thread (RemoteHandler.setup): made here,
+        # one connection that never finished it (a program ended while it connected) held up
+        # every later one.
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+    def handle_error(self, request, client_address):
+        pass  # a handshake that failed: the program went away
 
 
 def start_servers(cert, key):

@@ -102,12 +102,12 @@ def startup_and_memory(suite):
 
     def run(name):
         # On this shared machine a start now and then never reaches the remote page; it is started
-        # once more, and the notes say so.
-        for attempt in range(2):
+        # again, up to twice, and the notes say so.
+        for attempt in range(3):
             try:
                 return launch_to_remote(suite, programs[name], not name.startswith("direct"))
             except TimeoutError as error:
-                if attempt:
+                if attempt == 2:
                     raise TimeoutError("%s: %s" % (name, error)) from None
                 retried.append(name)
     for name in names:  # the first start of a session also starts the accessibility bus
