@@ -5,6 +5,7 @@ import json
 import os
 import random
 import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -45,7 +46,9 @@ def launch_to_remote(suite, command, through_start_page=True):
     BOARD.clear()
     BOARD.next_url = ""
     t0 = time.time()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    errors = open(os.path.join(suite.scratch, "stderr.log"), "w")
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors)
+    errors.close()
     children = []
     try:
         start = BOARD.wait("start-page", 30)[0] if through_start_page else None
@@ -107,6 +110,10 @@ def startup_and_memory(suite):
             try:
                 return launch_to_remote(suite, programs[name], not name.startswith("direct"))
             except TimeoutError as error:
+                with open(os.path.join(suite.scratch, "stderr.log"), errors="replace") as f:
+                    said = f.read()[-2000:]
+                print("%s did not reach the remote page; its standard error ended:\n%s" % (name, said),
+                      file=sys.stderr)
                 if attempt == 2:
                     raise TimeoutError("%s: %s" % (name, error)) from None
                 retried.append(name)
