@@ -3,6 +3,7 @@ display the programs run on."""
 
 import os
 import signal
+import sys
 import subprocess
 import time
 from pathlib import Path
@@ -205,3 +206,16 @@ def start_window_manager():
         time.sleep(0.05)
     stop(manager)
     raise RuntimeError("openbox did not start")
+
+
+def with_retries(suite, name, run, tries=3):
+    """Runs `run()`; on this shared machine a program now and then never gets as far as its page,
+    so it is started again, up to `tries` times in all, and the notes say so."""
+    for attempt in range(tries):
+        try:
+            return run()
+        except TimeoutError as error:
+            print("%s: %s; started again" % (name, error), file=sys.stderr, flush=True)
+            suite.notes.append("%s was started again: %s" % (name, error))
+            if attempt == tries - 1:
+                raise

@@ -92,6 +92,10 @@ class DaySteps:
     def next_step(self):
         return self.steps.get(timeout=120)
 
+    def clear(self):
+        while not self.steps.empty():
+            self.steps.get_nowait()
+
     def give(self, calls, go, url=""):
         self.steps.put(json.dumps({"calls": calls, "go": go, "url": url}))
 

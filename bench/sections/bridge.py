@@ -7,7 +7,7 @@ import subprocess
 import time
 
 from figures import median, percentile
-from processes import cpu_seconds, descendants, difference, stop, thread_counters
+from processes import cpu_seconds, descendants, difference, stop, thread_counters, with_retries
 from servers import APP_ORIGIN, BOARD
 
 CALLS = 30500  # calls the bridge page makes after its "ready" report
@@ -79,9 +79,10 @@ def bridge(suite):
                 if want_links:
                     forwarding = result[3]
             elif name in suite.variants:
-                result = bridge_run(suite, [suite.variants[name]], True, None)
+                result = with_retries(suite, name, lambda: bridge_run(suite, [suite.variants[name]], True, None))
             else:
-                result = bridge_run(suite, [suite.bare, suite.bridge_page, "--floor"], False, None)
+                result = with_retries(suite, name, lambda: bridge_run(suite, [suite.bare, suite.bridge_page, "--floor"],
+                                                                      False, None))
             runs[name].append(result)
 
     def figures(name):

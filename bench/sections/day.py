@@ -11,7 +11,7 @@ from urllib.parse import quote
 
 import memory_map
 from processes import (WINDOW, bare_drawing_switches, descendants, process_kind, proc_stat, pss_kib,
-                       start_window_manager, stop)
+                       start_window_manager, stop, with_retries)
 from sections.signin import sign_in_round
 from servers import APP_ORIGIN, BOARD, DAY, REMOTE_URL
 
@@ -71,6 +71,7 @@ def window_of(pid):
 
 def day_run(suite, command, shell, steps):
     BOARD.clear()
+    DAY.clear()
     BOARD.next_url = REMOTE_URL + "/day/0"
     started = time.time()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -133,11 +134,12 @@ def day(suite):
         runs = {}
         for name in ("vorn", "bare"):
             if name == "vorn":
-                runs[name] = day_run(suite, [suite.args.day_vorn or suite.vorn_bench], True, steps)
+                command = [suite.args.day_vorn or suite.vorn_bench]
+                runs[name] = with_retries(suite, name, lambda: day_run(suite, command, True, steps))
             else:
                 bare = [suite.bare, REMOTE_URL + "/day/0", "--trust", suite.cert, "--size", WINDOW, "--floor",
                         *bare_drawing_switches()]
-                runs[name] = day_run(suite, bare, False, steps)
+                runs[name] = with_retries(suite, name, lambda: day_run(suite, bare, False, steps))
     finally:
         stop(manager)
     v, b = runs["vorn"], runs["bare"]

@@ -8,7 +8,7 @@ import time
 
 from figures import median
 from processes import (SCREEN, WINDOW, bare_drawing_switches, descendants, difference, start_window_manager, stop,
-                       thread_counters)
+                       thread_counters, with_retries)
 from servers import BOARD, REMOTE_URL
 
 STATES = ("shown", "minimised", "covered")
@@ -66,7 +66,7 @@ def idle(suite):
     try:
         for rep in range(suite.args.idle_rounds):
             for name in (names if rep % 2 == 0 else names[::-1]):
-                samples[name].append(idle_run(suite, *programs[name]))
+                samples[name].append(with_retries(suite, name, lambda: idle_run(suite, *programs[name])))
     finally:
         stop(manager)
     seconds = suite.args.idle_seconds
