@@ -2,6 +2,7 @@
 display the programs run on."""
 
 import os
+import random
 import signal
 import sys
 import subprocess
@@ -174,15 +175,24 @@ def stop(process, extra_pids=()):
 
 
 def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    os.environ["DISPLAY"] = ":" + number
-    return xvfb
+    """A private Xvfb display. Its number is drawn at random among the high ones that are free, not
+    the lowest free one: the web process's sandbox reaches the display through its socket file in
+    /tmp/.X11-unix, which other sessions on the machine, on the low numbers, may take or remove."""
+    rng = random.Random()
+    for _ in range(50):
+        number = rng.randrange(200, 900)
+        if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and xvfb.poll() is None:
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                os.environ["DISPLAY"] = ":%d" % number
+                return xvfb
+            time.sleep(0.05)
+        stop(xvfb)
+    raise RuntimeError("no free display for Xvfb")
 
 
 def bare_drawing_switches():
