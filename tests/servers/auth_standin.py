@@ -391,7 +391,7 @@ class Handler(BaseHTTPRequestHandler):
             "/auth/v1/logout": "logout",
         }.get(path)
 
-    def _record(self, path, query, endpoint, status):
+    def _record(self, path, query, endpoint, status, received, answered):
         entry = {
             "method": self.command,
             "path": path,
@@ -401,6 +401,9 @@ class Handler(BaseHTTPRequestHandler):
             "headers": sorted({k.lower() for k in self.headers.keys()}),
             "origin": self.headers.get("Origin"),
             "status": status,
+            # When the request had been read up to its body, and when its answer had been sent.
+            "received": received,
+            "answered": answered,
         }
         with self.state.lock:
             self.state.seen.append(entry)
@@ -490,6 +493,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         endpoint = self._endpoint(path)
         status = None
+        received = time.time()
         try:
             if self.command == "OPTIONS":
                 status = self._preflight()
@@ -519,7 +523,7 @@ class Handler(BaseHTTPRequestHandler):
         except ApiError as err:
             status = self._error(err)
         finally:
-            self._record(path, query, endpoint, status)
+            self._record(path, query, endpoint, status, received, time.time())
 
     def _preflight(self):
         headers = [
