@@ -160,16 +160,25 @@ def handle_other_schemes(desktop):
 
 
 REFUSED = "Failed to open browser: "
-OPEN_CASES = [  # (address, how the call settles: None = resolves and the browser opens it)
-    ("file:///etc/hostname", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("smb://127.0.0.1/share", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("vorn://oauth/callback?code=forged",
-     REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("http://example.invalid/elsewhere", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("", REFUSED + "the address is not valid"),
-    ("https://[::1", REFUSED + "the address is not valid"),
-    (f"{AUTH_URL}/auth/v1/authorize?provider=google", None),
-    ("https://accounts.example/o/oauth2/auth?x=1", None),
+NOT_ALLOWED = REFUSED + "only https addresses, and http addresses of this computer, can be opened"
+NOT_VALID = REFUSED + "the address is not valid"
+OPEN_CASES = [  # (address, the refusal, or None and the address the browser is started with)
+    ("file:///etc/hostname", NOT_ALLOWED, None),
+    ("smb://127.0.0.1/share", NOT_ALLOWED, None),
+    ("vorn://oauth/callback?code=forged", NOT_ALLOWED, None),
+    ("http://example.invalid/elsewhere", NOT_ALLOWED, None),
+    ("", NOT_VALID, None),
+    ("https://[::1", NOT_VALID, None),
+    # Cut at the NUL, this was "http://evil.example": plain http to any host.
+    ("http://evil.example\u0000@127.0.0.1/", NOT_VALID, None),
+    ("https://127.0.0.1:47480/\u0000", NOT_VALID, None),
+    ("https://127.0.0.1:47480/?q=\u001b[0m", NOT_VALID, None),
+    ("https://127.0.0.1:47480/#\u007f", NOT_VALID, None),
+    (f"{AUTH_URL}/auth/v1/authorize?provider=google", None, f"{AUTH_URL}/auth/v1/authorize?provider=google"),
+    ("https://accounts.example/o/oauth2/auth?x=1", None, "https://accounts.example/o/oauth2/auth?x=1"),
+    # A handler that does not read addresses as the URL parser does would take the text as
+    # written to evil.example; the serialisation leaves no doubt.
+    ("http://127.0.0.1\\@evil.example/", None, "http://127.0.0.1/@evil.example/"),
 ]
 
 
@@ -177,10 +186,10 @@ def test_open_oauth_url_opens_only_web_addresses(app, session):
     handle_other_schemes(app.desktop)
     record_callbacks(session)
     launched = []
-    for address, refusal in OPEN_CASES:
+    for address, refusal, launches in OPEN_CASES:
         answer = session.settle("__NATIVE__.invoke('open_oauth_url', {url: args[0]})", address)
         if refusal is None:
-            launched.append(address)
+            launched.append(launches)
             assert answer == {"value": None}, address
             assert poll(lambda: browser_launches(app.desktop), until=lambda got: len(got) == len(launched)) == launched
         else:
