@@ -3,6 +3,7 @@ event payloads reach no foreign page, no foreign page owns the window or frames 
 pages, `open_oauth_url` opens only web addresses, and nothing is downloaded without the user."""
 
 import os
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -141,6 +142,40 @@ def test_foreign_frames_cannot_reach_the_application_origin(app, session, page_s
     # the remote root page in the frame.
     assert poll(lambda: browser_launches(app.desktop), until=bool, timeout=5) == []
     assert poll(lambda: remote_requests(REMOTE_URL).count("/"), until=lambda n: n > roots, timeout=5) == roots
+    assert session.url == REMOTE_URL + "/"
+
+
+# -- frames that would take the page down ----------------------------------------------------
+
+# Where a third-party frame's server redirects it.
+FRAME_REDIRECTS = ["file:///etc/hostname", "file://localhost/etc/hostname"]
+
+
+def webkit_version():
+    found = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True, text=True)
+    return found.stdout.strip() or "(version unknown)"
+
+
+FRAME_REDIRECT_CRASH = pytest.mark.xfail(strict=True, reason=(
+    f"WebKitGTK {webkit_version()}'s web process ends when a frame's document is redirected to a "
+    "file: address, before the navigation policy, the response policy or the web-process module's "
+    "send-request hear of the redirect: any third-party frame can take the remote page down"))
+
+
+@FRAME_REDIRECT_CRASH
+@pytest.mark.parametrize("target", FRAME_REDIRECTS)
+def test_a_frames_redirect_to_a_local_file_leaves_the_page_running(app, session, page_server, target):
+    foreign = page_server("<!DOCTYPE html><p>framed</p>", tls=True,
+                          routes={"/hop": (302, {"Location": target, "Cache-Control": "no-store"}, b"")})
+    roots = remote_requests(REMOTE_URL).count("/")
+    session.execute("""window.__kept = 'the same document';
+                       const frame = document.createElement('iframe'); frame.src = arguments[0];
+                       document.body.append(frame);""", foreign.origin + "/hop")
+    wait_until(lambda: "/hop" in foreign.requests, what="the frame's redirect to be asked for")
+    # A web process that ends takes the driver's session with it (the call below fails), and
+    # crash recovery asks for the remote page again.
+    assert poll(lambda: remote_requests(REMOTE_URL).count("/"), until=lambda n: n > roots, timeout=5) == roots
+    assert session.execute("return window.__kept") == "the same document"
     assert session.url == REMOTE_URL + "/"
 
 
