@@ -23,6 +23,7 @@
 #include "scheme_handler.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
+#include "top_frame_guard.hpp"
 #include "window_presenter.hpp"
 
 namespace vorn::gtk {
@@ -218,6 +219,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
                             [this](std::string address) { open_in_browser(std::move(address)); });
   install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
+  install_top_frame_guard(view, window_origins(), context_.remote_url);
   install_memory_release(view);
   return view;
 }

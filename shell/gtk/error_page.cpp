@@ -1,5 +1,7 @@
 #include "error_page.hpp"
 
+#include "top_frame_guard.hpp"
+
 namespace vorn::gtk {
 
 namespace {
@@ -45,7 +47,7 @@ void reload_page(WebKitWebView* view) {
     webkit_web_view_terminate_web_process(view);
   }
   if (!shows_error_page(view)) {
-    webkit_web_view_reload(view);
+    if (!reload_home_instead(view)) webkit_web_view_reload(view);
     return;
   }
   const std::string address = shown_error_of(view)->failed_address;

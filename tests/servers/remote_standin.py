@@ -15,6 +15,7 @@ application unreachable: POST /mode with one of
   refuse                      nothing listens on the port: connections are refused
   error-500                   every page answers 500
   hang                        connections are taken but never answered
+  leave-window                every page sends its window to about:blank as it loads
   wrong-certificate CERT KEY  the handshake offers this certificate (one the app does not trust)
 Changing the mode closes every open connection, so no client keeps using one from before.
 
@@ -113,6 +114,10 @@ PAGES = {
                           origin=APP_ORIGIN, other_id="home-link", other_href="/", other_label="Home"),
 }
 
+# What every page is in the "leave-window" mode: a remote application that keeps sending its window
+# away from itself.
+LEAVING_PAGE = b"<!DOCTYPE html><title>Leaving</title><script>location.href = 'about:blank';</script>"
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -122,6 +127,7 @@ class Handler(BaseHTTPRequestHandler):
     seen_lock = threading.Lock()
     failing = False  # every page answers 500
     hanging = False  # connections are taken but never answered
+    leaving = False  # every page sends its window to about:blank
     open_connections = set()
 
     def log_message(self, format, *args):
@@ -185,6 +191,8 @@ class Handler(BaseHTTPRequestHandler):
         if self.failing:
             self._send(500, b"<!DOCTYPE html><title>Server error</title><p>Internal server error</p>",
                        "text/html; charset=utf-8")
+        elif path in PAGES and self.leaving:
+            self._send(200, LEAVING_PAGE, "text/html; charset=utf-8")
         elif path in PAGES:
             self._send(200, PAGES[path].encode("utf-8"), "text/html; charset=utf-8")
         elif path == "/redirect":
@@ -259,6 +267,7 @@ class Service:
         mode = words[0] if words else ""
         Handler.failing = mode == "error-500"
         Handler.hanging = mode == "hang"
+        Handler.leaving = mode == "leave-window"
         if mode == "refuse":
             self.stop()
         else:
@@ -266,7 +275,7 @@ class Service:
             if mode == "wrong-certificate" and len(words) == 3:
                 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
                 context.load_cert_chain(words[1], words[2])
-            elif mode not in ("serve", "error-500", "hang"):
+            elif mode not in ("serve", "error-500", "hang", "leave-window"):
                 return False
             self.start()
             with self._lock:
