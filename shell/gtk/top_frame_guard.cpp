@@ -92,11 +92,13 @@ void install_top_frame_guard(WebKitWebView* view, std::vector<std::string> windo
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }
 
-bool reload_home_instead(WebKitWebView* view) {
-  Guard* guard = guard_of(view);
-  if (guard == nullptr || !shows_foreign_document(view, *guard)) return false;
-  webkit_web_view_load_uri(view, guard->home.c_str());
-  return true;
+bool reloads_home(WebKitWebView* view) {
+  const Guard* guard = guard_of(view);
+  return guard != nullptr && shows_foreign_document(view, *guard);
+}
+
+void load_home(WebKitWebView* view) {
+  if (const Guard* guard = guard_of(view)) webkit_web_view_load_uri(view, guard->home.c_str());
 }
 
 }  // namespace vorn::gtk

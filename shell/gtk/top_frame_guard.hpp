@@ -20,8 +20,10 @@ namespace vorn::gtk {
 void install_top_frame_guard(WebKitWebView* view, std::vector<std::string> window_origins,
                              std::string home);
 
-// For a reload of `view`: when its top document is of neither window origin, loads `home`
-// instead and returns true.
-bool reload_home_instead(WebKitWebView* view);
+// For a reload of `view`: whether its top document is of neither window origin, so that the reload
+// loads `home` (load_home) instead. Asked before the web process of a stuck page is ended, after
+// which the view's address no longer tells.
+bool reloads_home(WebKitWebView* view);
+void load_home(WebKitWebView* view);
 
 }  // namespace vorn::gtk
