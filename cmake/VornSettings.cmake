@@ -45,6 +45,21 @@ if(NOT VORN_REMOTE_URL STREQUAL _vorn_canonical)
     "got \"${VORN_REMOTE_URL}\"")
 endif()
 set(VORN_REMOTE_HOST "${_vorn_host}")
+# The web view never connects to the ports of other kinds of service (the Fetch Standard's bad
+# ports, which shell/core/restricted_port.cpp lists too): on one of them the window stays blank.
+set(_vorn_restricted_ports
+    0 1 7 9 11 13 15 17 19 20 21 22 23 25 37 42 43 53 69 77 79 87 95 101 102 103 104 109 110 111
+    113 115 117 119 123 135 137 139 143 161 179 389 427 465 512 513 514 515 526 530 531 532 540
+    548 554 556 563 587 601 636 989 990 993 995 1719 1720 1723 2049 3659 4045 4190 5060 5061 6000
+    6566 6665 6666 6667 6668 6669 6679 6697 10080)
+string(REGEX REPLACE "^:" "" _vorn_port_number "${_vorn_port}")
+list(FIND _vorn_restricted_ports "${_vorn_port_number}" _vorn_restricted_index)
+if(NOT _vorn_port_number STREQUAL "" AND NOT _vorn_restricted_index EQUAL -1)
+  message(FATAL_ERROR
+    "VORN_REMOTE_URL names port ${_vorn_port_number}, which the web view never connects to (it "
+    "belongs to another kind of service than the web); serve the remote application on another "
+    "port; got \"${VORN_REMOTE_URL}\"")
+endif()
 
 if(VORN_EXTRA_CA)
   if(NOT VORN_REMOTE_HOST MATCHES "^(127\\.0\\.0\\.1|localhost)$")

@@ -1,5 +1,6 @@
 #include "core/browser_address.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "core/loopback_host.hpp"
@@ -9,23 +10,29 @@ namespace vorn {
 
 namespace {
 
-bool reads_as_parsed(std::string_view address) {
-  if (address.empty()) return false;
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  if (blank(address.front()) || blank(address.back())) return false;
-  return address.find_first_of("\t\n\r") == std::string_view::npos;
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
 }
+
+bool reads_as_parsed(std::string_view address) {
+  if (address.empty() || address.front() == ' ' || address.back() == ' ') return false;
+  return std::none_of(address.begin(), address.end(), is_control);
+}
+
+BrowserLaunch refused(std::string_view reason) { return BrowserLaunch{{}, reason}; }
 
 }  // namespace
 
-std::optional<std::string_view> browser_address_refusal(std::string_view address) {
-  if (!reads_as_parsed(address)) return kInvalidAddressReason;
+BrowserLaunch browser_launch(std::string_view address) {
+  if (!reads_as_parsed(address)) return refused(kInvalidAddressReason);
   const auto parsed = url::parse(address);
-  if (!parsed) return kInvalidAddressReason;
+  if (!parsed) return refused(kInvalidAddressReason);
   const std::string scheme = parsed->protocol();
-  if (scheme == "https:") return std::nullopt;
-  if (scheme == "http:" && is_loopback_host(parsed->hostname())) return std::nullopt;
-  return kAddressNotAllowedReason;
+  if (scheme == "https:" || (scheme == "http:" && is_loopback_host(parsed->hostname()))) {
+    return BrowserLaunch{parsed->href(), std::nullopt};
+  }
+  return refused(kAddressNotAllowedReason);
 }
 
 }  // namespace vorn

@@ -28,9 +28,9 @@ void start_open_oauth_url(const nlohmann::json& args, CallReply& reply,
         std::optional<std::string> failure;
         if (auto* error = std::get_if<ArgumentError>(&address)) {
           failure = error->message;
-        } else if (auto refusal = browser_address_refusal(std::get<std::string>(address))) {
-          failure = "Failed to open browser: " + std::string(*refusal);
-        } else if (auto opener_error = opener.open(std::get<std::string>(address))) {
+        } else if (auto launch = browser_launch(std::get<std::string>(address)); launch.refusal) {
+          failure = "Failed to open browser: " + std::string(*launch.refusal);
+        } else if (auto opener_error = opener.open(launch.href)) {
           failure = "Failed to open browser: " + *opener_error;
         }
         to_ui([shared_reply, failure = std::move(failure)] {

@@ -90,6 +90,27 @@ const ErrorPageTexts kMemoryExceededTexts{
     false,
 };
 
+// The window shows only the application's pages and the remote application's: a redirect of the
+// top frame elsewhere, or a page that kept sending the window away, ends here. WebKit's own texts
+// for such a refusal (which name the wrong cause) never show.
+const ErrorPageTexts kPageRefusedTexts{
+    "Page not shown",
+    "This page cannot be shown here",
+    "The application tried to show a page that is not part of it, which Vorn does not allow in "
+    "its window. You can load the application again.",
+    "Reload",
+    false,
+};
+
+const ErrorPageTexts kRestrictedPortTexts{
+    "Port not allowed",
+    "This address cannot be reached",
+    "The address below uses a network port that belongs to another kind of service, so Vorn "
+    "does not connect to it. The application's address may be wrong.",
+    "Try Again",
+    true,
+};
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -149,6 +170,10 @@ const ErrorPageTexts& error_page_texts(ErrorReason reason) {
       return kUnreachableTexts;
     case ErrorReason::kMemoryExceeded:
       return kMemoryExceededTexts;
+    case ErrorReason::kPageRefused:
+      return kPageRefusedTexts;
+    case ErrorReason::kRestrictedPort:
+      return kRestrictedPortTexts;
   }
   return kUnreachableTexts;
 }

@@ -27,6 +27,9 @@ enum class ErrorReason {
   kServerError,           // the server answered the first load with an HTTP 5xx status
   kUnreachable,           // any other failure to reach the server
   kMemoryExceeded,        // the page's web process passed its memory ceiling again and again
+  kPageRefused,           // the top frame was sent where the window shows nothing (a redirect to
+                          // another scheme, or a page that kept leaving the two origins)
+  kRestrictedPort,        // the server's port is one that web browsers never connect to
 };
 
 struct ErrorPageTexts {

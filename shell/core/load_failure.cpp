@@ -19,6 +19,8 @@ std::optional<ErrorReason> error_reason_for(LoadFailure failure, std::string_vie
       return ErrorReason::kConnectionRefused;
     case LoadFailure::kUntrustedCertificate:
       return ErrorReason::kUntrustedCertificate;
+    case LoadFailure::kRestrictedPort:
+      return ErrorReason::kRestrictedPort;
     case LoadFailure::kHostNotFound:
       return network_available ? ErrorReason::kHostNotFound : ErrorReason::kOffline;
     case LoadFailure::kNetworkUnreachable:
@@ -45,6 +47,8 @@ bool retries_when_network_returns(ErrorReason reason) {
       return true;
     case ErrorReason::kWebProcessCrashed:
     case ErrorReason::kMemoryExceeded:
+    case ErrorReason::kPageRefused:
+    case ErrorReason::kRestrictedPort:
       return false;
   }
   return false;

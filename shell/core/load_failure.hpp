@@ -16,6 +16,7 @@ enum class LoadFailure {
   kNetworkUnreachable,  // no route to the server's network or host
   kTimedOut,
   kUntrustedCertificate,
+  kRestrictedPort,  // the web view refuses to connect to the server's port
   kOther,
 };
 

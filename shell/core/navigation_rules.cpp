@@ -59,4 +59,8 @@ NavigationVerdict judge_top_frame_response(std::string_view address, bool user_l
   return NavigationVerdict::kRefuse;
 }
 
+bool top_frame_may_keep(std::string_view address, std::span<const std::string> window_origins) {
+  return is_window_origin(origin_of(address), window_origins);
+}
+
 }  // namespace vorn

@@ -44,4 +44,9 @@ NavigationVerdict judge_navigation(const NavigationRequest& request,
 NavigationVerdict judge_top_frame_response(std::string_view address, bool user_link_click,
                                            std::span<const std::string> window_origins);
 
+// Whether a document that has become the top frame's may stay there: only a page of a window
+// origin does. Documents that no response decision is asked for (about:blank, reached by a link,
+// a script or a refresh) end up in the top frame too; the backend replaces them.
+bool top_frame_may_keep(std::string_view address, std::span<const std::string> window_origins);
+
 }  // namespace vorn

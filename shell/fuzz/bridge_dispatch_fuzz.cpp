@@ -97,10 +97,11 @@ Expected ExpectedAnswer(const vorn::InvokeCall& call) {
   if (call.command == "open_oauth_url") {
     const json* url = StringMember(call.args, "url");
     if (url == nullptr) return argument_error("url");
-    if (const auto refusal = vorn::browser_address_refusal(url->get<std::string>())) {
-      return Expected{std::nullopt, "Failed to open browser: " + std::string(*refusal)};
+    const auto launch = vorn::browser_launch(url->get<std::string>());
+    if (launch.refusal) {
+      return Expected{std::nullopt, "Failed to open browser: " + std::string(*launch.refusal)};
     }
-    if (url->get<std::string>().find("unsupported") != std::string::npos) {
+    if (launch.href.find("unsupported") != std::string::npos) {
       return Expected{std::nullopt,
                       "Failed to open browser: The specified location is not supported"};
     }

@@ -29,6 +29,7 @@
 #include "spell_checking.hpp"
 #include "start_page_load.hpp"
 #include "start_page_reveal.hpp"
+#include "top_frame_guard.hpp"
 #include "wayland_display_access.hpp"
 #include "window_presenter.hpp"
 
@@ -257,6 +258,7 @@ WebKitWebView* Application::make_web_view(bool automation) {
                             [this](std::string address) { open_in_browser(std::move(address)); });
   install_load_failure_pages(view);  // after the navigation policy, which judges responses first
   install_crash_recovery(view);
+  install_top_frame_guard(view, window_origins(), context_.remote_url);
   install_memory_release(view);
 
   // Test builds only: the print dialog answers itself with a PDF file, and the context menus

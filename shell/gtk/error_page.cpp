@@ -1,5 +1,7 @@
 #include "error_page.hpp"
 
+#include "top_frame_guard.hpp"
+
 namespace vorn::gtk {
 
 namespace {
@@ -38,11 +40,17 @@ void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string&
 }
 
 void reload_page(WebKitWebView* view) {
+  // A page of neither window origin is never reloaded: the remote application is loaded instead.
+  const bool home = reloads_home(view);
   // A stuck web process never handles the request; it is ended first. WebKit reports that ending
   // as asked for by the application, which crash recovery leaves alone, and the load below starts
   // a fresh process.
   if (webkit_web_view_get_is_web_process_responsive(view) == FALSE) {
     webkit_web_view_terminate_web_process(view);
+  }
+  if (home) {
+    load_home(view);
+    return;
   }
   if (!shows_error_page(view)) {
     webkit_web_view_reload(view);

@@ -63,6 +63,11 @@ LoadFailure failure_of(const GError* error) {
         return LoadFailure::kOther;
     }
   }
+  // WebKit never connects to some ports (those of other services that a page could abuse).
+  if (error->domain == WEBKIT_POLICY_ERROR &&
+      error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
+    return LoadFailure::kRestrictedPort;
+  }
   // WebKit's own errors: a stopped or replaced load, a navigation a policy dropped, a response
   // turned into a download, or content it does not show. None of them is the server's failure.
   if ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||

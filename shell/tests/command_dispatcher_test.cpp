@@ -181,7 +181,7 @@ TEST(CommandDispatcher, OpenOAuthUrlRunsInTheBackgroundAndAnswersOnTheUiThread) 
        "The specified location is not supported",
        std::nullopt,
        "Failed to open browser: The specified location is not supported",
-       {"https://x.test"}},
+       {"https://x.test/"}},
       {json::object(),
        std::nullopt,
        std::nullopt,
@@ -230,7 +230,7 @@ TEST(CommandDispatcher, ConcurrentOpenCallsEachOpenOnceAndAnswerOnTheirOwn) {
                    loops.context(opener));
   loops.run_background();
   loops.run_ui();
-  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://one.test", "https://two.test"}));
+  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://one.test/", "https://two.test/"}));
   EXPECT_EQ(first.count, 1);
   EXPECT_EQ(second.count, 1);
 }

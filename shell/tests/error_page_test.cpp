@@ -60,6 +60,7 @@ TEST(LoadFailure, PicksTheErrorPageOfAFailedLoad) {
       {LoadFailure::kNetworkUnreachable, R::kUnreachable, R::kOffline},
       {LoadFailure::kTimedOut, R::kTimedOut, R::kOffline},
       {LoadFailure::kUntrustedCertificate, R::kUntrustedCertificate, R::kUntrustedCertificate},
+      {LoadFailure::kRestrictedPort, R::kRestrictedPort, R::kRestrictedPort},
       {LoadFailure::kOther, R::kUnreachable, R::kOffline},
   };
   const char* remote = "https://app.example.com/";

@@ -50,19 +50,24 @@ TEST(NavigationRules, TopFrameDocuments) {
   const struct {
     const char* address;
     bool click;
-    V verdict;
+    V verdict;  // of the response about to become the top document
+    bool kept;  // once it has become the top document
   } cases[] = {
-      {"https://remote.example/a", false, V::kAllow},
-      {"vorn-app://localhost/error-page", false, V::kAllow},
-      {"https://elsewhere.example/", false, V::kRefuse},
-      {"https://elsewhere.example/", true, V::kOpenInBrowser},
-      {"http://remote.example/", false, V::kRefuse},  // another scheme is another origin
-      {"data:text/html,x", true, V::kRefuse},
-      {"about:blank", false, V::kRefuse},
-      {"", false, V::kRefuse},
+      {"https://remote.example/a", false, V::kAllow, true},
+      {"vorn-app://localhost/error-page", false, V::kAllow, true},
+      {"vorn-app://localhost/launcher.html?x#y", false, V::kAllow, true},
+      {"https://elsewhere.example/", false, V::kRefuse, false},
+      {"https://elsewhere.example/", true, V::kOpenInBrowser, false},
+      {"http://remote.example/", false, V::kRefuse, false},  // another scheme is another origin
+      {"data:text/html,x", true, V::kRefuse, false},
+      {"about:blank", false, V::kRefuse, false},
+      {"about:srcdoc", false, V::kRefuse, false},
+      {"blob:https://remote.example/0b1c", false, V::kRefuse, false},
+      {"", false, V::kRefuse, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(judge_top_frame_response(c.address, c.click, kOrigins), c.verdict) << c.address;
+    EXPECT_EQ(top_frame_may_keep(c.address, kOrigins), c.kept) << c.address;
   }
 }
 

@@ -80,6 +80,13 @@ REFUSALS = [
     ("auth settings missing", None, [REMOTE],
      ["webapp/supabase-config.js is missing: copy webapp/supabase-config.example.js to it and fill "
       "in your project's url and anonKey."]),
+    # Ports the web view never connects to: the window would stay blank.
+    ("remote on the discard port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://app.example.com:9"],
+     ["VORN_REMOTE_URL names port 9, which the web view never connects to"]),
+    ("remote on the mail port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://app.example.com:25"],
+     ["VORN_REMOTE_URL names port 25"]),
+    ("remote on the X11 port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://127.0.0.1:6000"],
+     ["VORN_REMOTE_URL names port 6000"]),
     ("MinSizeRel is a release build too", REAL_CONFIG,
      [REMOTE, "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DVORN_AUTOMATION=ON"], [AUTOMATION]),
     ("every reason at once", SANDBOX_CONFIG,

@@ -42,26 +42,31 @@ def gio_failure(desktop, address):
     return result.stderr.strip().rsplit(f"{address}: ", 1)[-1]
 
 
+# (address given, address the browser is started with: the URL parser's serialisation)
 ADDRESSES = [
-    "https://127.0.0.1:47480/authorize?provider=google&redirect_to=vorn%3A%2F%2Foauth%2Fcallback",
-    "https://127.0.0.1:47480/authorize?q=two words&title=\"quoted\"&it='s",
-    "https://127.0.0.1:47480/authorize?arg=-rf&flag=--help",
-    "https://127.0.0.1:47480/ünïcödé?name=日本語&emoji=😀#frag",
-    "https://127.0.0.1:47480/a;b|c&d$(e)`f`",
+    ("https://127.0.0.1:47480/authorize?provider=google&redirect_to=vorn%3A%2F%2Foauth%2Fcallback",
+     "https://127.0.0.1:47480/authorize?provider=google&redirect_to=vorn%3A%2F%2Foauth%2Fcallback"),
+    ("https://127.0.0.1:47480/authorize?q=two words&title=\"quoted\"&it='s",
+     "https://127.0.0.1:47480/authorize?q=two%20words&title=%22quoted%22&it=%27s"),
+    ("https://127.0.0.1:47480/authorize?arg=-rf&flag=--help", "https://127.0.0.1:47480/authorize?arg=-rf&flag=--help"),
+    ("https://127.0.0.1:47480/ünïcödé?name=日本語&emoji=😀#frag",
+     "https://127.0.0.1:47480/%C3%BCn%C3%AFc%C3%B6d%C3%A9?name=%E6%97%A5%E6%9C%AC%E8%AA%9E&emoji=%F0%9F%98%80#frag"),
+    ("https://127.0.0.1:47480/a;b|c&d$(e)`f`", "https://127.0.0.1:47480/a;b|c&d$(e)%60f%60"),
 ]
 
 
-def test_open_oauth_url_starts_the_default_browser_with_the_exact_address(app, session):
-    for address in ADDRESSES:
+def test_open_oauth_url_starts_the_default_browser_with_the_parsed_address(app, session):
+    for address, _ in ADDRESSES:
         assert session.settle(OPEN, address) == {"value": None}, address
     # Each browser writes its record when it runs, so the records may come in another order.
-    assert sorted(opened(app.desktop, len(ADDRESSES))) == sorted(ADDRESSES)
+    assert sorted(opened(app.desktop, len(ADDRESSES))) == sorted(launched for _, launched in ADDRESSES)
     assert not notice_showing(app.pid, NO_BROWSER)
 
 
 def test_the_default_browser_inherits_none_of_the_switches_vorn_starts_its_toolkit_with(app, session):
-    assert session.settle(OPEN, ADDRESSES[0]) == {"value": None}
-    assert opened(app.desktop, 1) == [ADDRESSES[0]]
+    address, launched = ADDRESSES[0]
+    assert session.settle(OPEN, address) == {"value": None}
+    assert opened(app.desktop, 1) == [launched]
     environment = json.loads(app.desktop.browser_log.read_text().splitlines()[0])["environment"]
     assert not {"GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER"} & set(environment)
 

@@ -3,6 +3,7 @@ event payloads reach no foreign page, no foreign page owns the window or frames 
 pages, `open_oauth_url` opens only web addresses, and nothing is downloaded without the user."""
 
 import os
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -144,6 +145,40 @@ def test_foreign_frames_cannot_reach_the_application_origin(app, session, page_s
     assert session.url == REMOTE_URL + "/"
 
 
+# -- frames that would take the page down ----------------------------------------------------
+
+# Where a third-party frame's server redirects it.
+FRAME_REDIRECTS = ["file:///etc/hostname", "file://localhost/etc/hostname"]
+
+
+def webkit_version():
+    found = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True, text=True)
+    return found.stdout.strip() or "(version unknown)"
+
+
+FRAME_REDIRECT_CRASH = pytest.mark.xfail(strict=True, reason=(
+    f"WebKitGTK {webkit_version()}'s web process ends when a frame's document is redirected to a "
+    "file: address, before the navigation policy, the response policy or the web-process module's "
+    "send-request hear of the redirect: any third-party frame can take the remote page down"))
+
+
+@FRAME_REDIRECT_CRASH
+@pytest.mark.parametrize("target", FRAME_REDIRECTS)
+def test_a_frames_redirect_to_a_local_file_leaves_the_page_running(app, session, page_server, target):
+    foreign = page_server("<!DOCTYPE html><p>framed</p>", tls=True,
+                          routes={"/hop": (302, {"Location": target, "Cache-Control": "no-store"}, b"")})
+    roots = remote_requests(REMOTE_URL).count("/")
+    session.execute("""window.__kept = 'the same document';
+                       const frame = document.createElement('iframe'); frame.src = arguments[0];
+                       document.body.append(frame);""", foreign.origin + "/hop")
+    wait_until(lambda: "/hop" in foreign.requests, what="the frame's redirect to be asked for")
+    # A web process that ends takes the driver's session with it (the call below fails), and
+    # crash recovery asks for the remote page again.
+    assert poll(lambda: remote_requests(REMOTE_URL).count("/"), until=lambda n: n > roots, timeout=5) == roots
+    assert session.execute("return window.__kept") == "the same document"
+    assert session.url == REMOTE_URL + "/"
+
+
 # -- open_oauth_url ---------------------------------------------------------------------------
 
 def handle_other_schemes(desktop):
@@ -160,16 +195,25 @@ def handle_other_schemes(desktop):
 
 
 REFUSED = "Failed to open browser: "
-OPEN_CASES = [  # (address, how the call settles: None = resolves and the browser opens it)
-    ("file:///etc/hostname", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("smb://127.0.0.1/share", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("vorn://oauth/callback?code=forged",
-     REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("http://example.invalid/elsewhere", REFUSED + "only https addresses, and http addresses of this computer, can be opened"),
-    ("", REFUSED + "the address is not valid"),
-    ("https://[::1", REFUSED + "the address is not valid"),
-    (f"{AUTH_URL}/auth/v1/authorize?provider=google", None),
-    ("https://accounts.example/o/oauth2/auth?x=1", None),
+NOT_ALLOWED = REFUSED + "only https addresses, and http addresses of this computer, can be opened"
+NOT_VALID = REFUSED + "the address is not valid"
+OPEN_CASES = [  # (address, the refusal, or None and the address the browser is started with)
+    ("file:///etc/hostname", NOT_ALLOWED, None),
+    ("smb://127.0.0.1/share", NOT_ALLOWED, None),
+    ("vorn://oauth/callback?code=forged", NOT_ALLOWED, None),
+    ("http://example.invalid/elsewhere", NOT_ALLOWED, None),
+    ("", NOT_VALID, None),
+    ("https://[::1", NOT_VALID, None),
+    # Cut at the NUL, this was "http://evil.example": plain http to any host.
+    ("http://evil.example\u0000@127.0.0.1/", NOT_VALID, None),
+    ("https://127.0.0.1:47480/\u0000", NOT_VALID, None),
+    ("https://127.0.0.1:47480/?q=\u001b[0m", NOT_VALID, None),
+    ("https://127.0.0.1:47480/#\u007f", NOT_VALID, None),
+    (f"{AUTH_URL}/auth/v1/authorize?provider=google", None, f"{AUTH_URL}/auth/v1/authorize?provider=google"),
+    ("https://accounts.example/o/oauth2/auth?x=1", None, "https://accounts.example/o/oauth2/auth?x=1"),
+    # A handler that does not read addresses as the URL parser does would take the text as
+    # written to evil.example; the serialisation leaves no doubt.
+    ("http://127.0.0.1\\@evil.example/", None, "http://127.0.0.1/@evil.example/"),
 ]
 
 
@@ -177,10 +221,10 @@ def test_open_oauth_url_opens_only_web_addresses(app, session):
     handle_other_schemes(app.desktop)
     record_callbacks(session)
     launched = []
-    for address, refusal in OPEN_CASES:
+    for address, refusal, launches in OPEN_CASES:
         answer = session.settle("__NATIVE__.invoke('open_oauth_url', {url: args[0]})", address)
         if refusal is None:
-            launched.append(address)
+            launched.append(launches)
             assert answer == {"value": None}, address
             assert poll(lambda: browser_launches(app.desktop), until=lambda got: len(got) == len(launched)) == launched
         else:

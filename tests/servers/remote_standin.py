@@ -17,6 +17,7 @@ application unreachable: POST /mode with one of
   error-500                   every page answers 500
   hang                        connections are taken but never answered
   trickle-headers             each page's answer, headers first, comes at one byte a second
+  leave-window                every page sends its window to about:blank as it loads
   wrong-certificate CERT KEY  the handshake offers this certificate (one the app does not trust)
 Changing the mode closes every open connection, so no client keeps using one from before.
 
@@ -117,6 +118,10 @@ PAGES = {
                           origin=APP_ORIGIN, other_id="home-link", other_href="/", other_label="Home", extra=""),
 }
 
+# What every page is in the "leave-window" mode: a remote application that keeps sending its window
+# away from itself.
+LEAVING_PAGE = b"<!DOCTYPE html><title>Leaving</title><script>location.href = 'about:blank';</script>"
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -127,6 +132,7 @@ class Handler(BaseHTTPRequestHandler):
     failing = False  # every page answers 500
     hanging = False  # connections are taken but never answered
     trickling = False  # each page's answer comes a byte a second
+    leaving = False  # every page sends its window to about:blank
     open_connections = set()
 
     def log_message(self, format, *args):
@@ -203,6 +209,8 @@ class Handler(BaseHTTPRequestHandler):
         if self.failing:
             self._send(500, b"<!DOCTYPE html><title>Server error</title><p>Internal server error</p>",
                        "text/html; charset=utf-8")
+        elif path in PAGES and self.leaving:
+            self._send(200, LEAVING_PAGE, "text/html; charset=utf-8")
         elif path in PAGES:
             self._send(200, PAGES[path].encode("utf-8"), "text/html; charset=utf-8")
         elif path == "/redirect":
@@ -278,6 +286,7 @@ class Service:
         Handler.failing = mode == "error-500"
         Handler.hanging = mode == "hang"
         Handler.trickling = mode == "trickle-headers"
+        Handler.leaving = mode == "leave-window"
         if mode == "refuse":
             self.stop()
         else:
@@ -285,7 +294,7 @@ class Service:
             if mode == "wrong-certificate" and len(words) == 3:
                 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
                 context.load_cert_chain(words[1], words[2])
-            elif mode not in ("serve", "error-500", "hang", "trickle-headers"):
+            elif mode not in ("serve", "error-500", "hang", "trickle-headers", "leave-window"):
                 return False
             self.start()
             with self._lock:
