@@ -80,13 +80,6 @@ REFUSALS = [
     ("auth settings missing", None, [REMOTE],
      ["webapp/supabase-config.js is missing: copy webapp/supabase-config.example.js to it and fill "
       "in your project's url and anonKey."]),
-    # Ports the web view never connects to: the window would stay blank.
-    ("remote on the discard port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://app.example.com:9"],
-     ["VORN_REMOTE_URL names port 9, which the web view never connects to"]),
-    ("remote on the mail port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://app.example.com:25"],
-     ["VORN_REMOTE_URL names port 25"]),
-    ("remote on the X11 port", REAL_CONFIG, ["-DVORN_REMOTE_URL=https://127.0.0.1:6000"],
-     ["VORN_REMOTE_URL names port 6000"]),
     ("MinSizeRel is a release build too", REAL_CONFIG,
      [REMOTE, "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DVORN_AUTOMATION=ON"], [AUTOMATION]),
     ("every reason at once", SANDBOX_CONFIG,
@@ -117,6 +110,24 @@ def test_release_configure_without_a_remote_address_says_how_to_give_one(source,
     result = configure(source, tmp_path, REAL_CONFIG, [])
     assert result.returncode != 0, result.stdout
     assert "VORN_REMOTE_URL is not set" in result.stderr, result.stderr
+    assert not (tmp_path / "build" / "build.ninja").exists()
+
+
+# Ports the web view never connects to: the window would stay blank. Any build refuses them.
+RESTRICTED_PORTS = [
+    ("the discard port", "https://app.example.com:9", 9),
+    ("the mail port", "https://app.example.com:25", 25),
+    ("the X11 port", "https://127.0.0.1:6000", 6000),
+]
+
+
+@pytest.mark.parametrize("case, remote, port", RESTRICTED_PORTS, ids=[c[0] for c in RESTRICTED_PORTS])
+def test_configure_refuses_a_remote_address_on_a_port_the_web_view_never_connects_to(
+        source, tmp_path, case, remote, port):
+    result = configure(source, tmp_path, REAL_CONFIG, [f"-DVORN_REMOTE_URL={remote}"])
+    assert result.returncode != 0, result.stdout
+    assert f"VORN_REMOTE_URL names port {port}, which the web view never connects to" \
+        in " ".join(result.stderr.split()), result.stderr
     assert not (tmp_path / "build" / "build.ninja").exists()
 
 
