@@ -24,19 +24,16 @@ def press(keys):
     subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], check=True)
 
 
-@pytest.mark.parametrize("page, fault, keys", [
-    (SPINNING, None, "ctrl+q"),               # Quit while the page spins
-    (STILL, signal.SIGSTOP, "ctrl+w"),        # Close Window while the web process is stopped
-    (SPINNING, None, "ctrl+w"),
-    (STILL, signal.SIGSTOP, "ctrl+q"),
-])
-def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, monkeypatch,
-                                                      page, fault, keys):
+def start_on_a_faulty_page(launch_app, page_server, monkeypatch, page, fault, before_leaving=None):
+    """Vorn on `page`, its web process stopped by `fault` or left spinning; gives the app and
+    every process it had started."""
     # The window keeps pages of other origins out of its top frame; the test build lets this one in.
     server = page_server(page)
     app = launch_app(env={"VORN_TEST_EXTRA_TOP_ORIGIN": server.origin})
     session = app.session
     wait_until(lambda: session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
+    if before_leaving:
+        session.execute(before_leaving)
     session.navigate(server.url)
     wait_until(lambda: session.url == server.url, what="the test page")
     processes = wait_until(lambda: web_processes(app.pid), what="the web process")
@@ -48,8 +45,10 @@ def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, mo
     started = descendants(app.pid)
     # The driver cannot end its session through a page that does not answer.
     monkeypatch.setattr(app.session, "delete", lambda: None)
+    return app, started
 
-    press(keys)
+
+def assert_nothing_left(app, started):
     wait_until(lambda: process_gone(app.pid), what="the app to end")
     # Ended at once, they are gone within moments; the few seconds allowed here are for a busy
     # machine. Left to themselves, a spinning web process lives on for about ten more seconds and
@@ -60,34 +59,29 @@ def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, mo
     assert left == []
 
 
+@pytest.mark.parametrize("page, fault, keys", [
+    (SPINNING, None, "ctrl+q"),               # Quit while the page spins
+    (STILL, signal.SIGSTOP, "ctrl+w"),        # Close Window while the web process is stopped
+    (SPINNING, None, "ctrl+w"),
+    (STILL, signal.SIGSTOP, "ctrl+q"),
+])
+def test_no_process_of_the_app_is_left_after_it_ends(launch_app, page_server, monkeypatch,
+                                                      page, fault, keys):
+    app, started = start_on_a_faulty_page(launch_app, page_server, monkeypatch, page, fault)
+    press(keys)
+    assert_nothing_left(app, started)
+
+
 @pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP],
                          ids=["SIGTERM", "SIGINT", "SIGHUP"])
 @pytest.mark.parametrize("page, fault", [(SPINNING, None), (STILL, signal.SIGSTOP)],
                          ids=["spinning", "stopped"])
 def test_a_signal_to_end_is_a_quit_that_leaves_nothing_behind(launch_app, page_server, monkeypatch,
                                                               page, fault, number):
-    server = page_server(page)
-    app = launch_app(env={"VORN_TEST_EXTRA_TOP_ORIGIN": server.origin})
-    session = app.session
-    wait_until(lambda: session.url.startswith(REMOTE_URL), what="the hand-over to the remote page")
-    session.execute("localStorage.setItem('kept', 'across the signal')")
-    session.navigate(server.url)
-    wait_until(lambda: session.url == server.url, what="the test page")
-    processes = wait_until(lambda: web_processes(app.pid), what="the web process")
-    if fault:
-        for pid in processes:
-            os.kill(pid, fault)
-    else:
-        time.sleep(0.5)  # the loop has begun
-    started = descendants(app.pid)
-    monkeypatch.setattr(app.session, "delete", lambda: None)
-
+    app, started = start_on_a_faulty_page(launch_app, page_server, monkeypatch, page, fault,
+                                          before_leaving="localStorage.setItem('kept', 'across the signal')")
     os.kill(app.pid, number)
-    wait_until(lambda: process_gone(app.pid), what="the app to end")
-    left = poll(lambda: [pid for pid in started if not process_gone(pid)], until=lambda pids: not pids,
-                timeout=5)
-    stop(left)
-    assert left == []
+    assert_nothing_left(app, started)
     # Ended as by Quit, the stored data is kept. The driver's session of the ended app goes first.
     monkeypatch.undo()
     try:
