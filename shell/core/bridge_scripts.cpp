@@ -261,8 +261,10 @@ constexpr std::string_view kPageScript = R"JS((function (post) {
     });
     define(window, '__VORN_END_SESSION__', {
       value: function () {
-        return send(SESSION_KEY, 'end').then(undefined, function (message) {
-          throw new ErrorCtor(StringCtor(message));
+        return new PromiseCtor(function (resolve, reject) {
+          enqueue(1, SESSION_KEY, 'end', undefined, resolve, function (message) {
+            reject(new ErrorCtor(StringCtor(message)));
+          });
         });
       },
       writable: false, enumerable: false, configurable: false
