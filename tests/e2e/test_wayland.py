@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from compositor import WAYLAND, activation_requests, cover_window
+from compositor import WAYLAND, activation_requests, cover_window, node, rect
 from conftest import wait_for_remote_page
 from harness import poll
 
@@ -125,3 +125,31 @@ def test_a_display_socket_the_sandbox_never_lets_in_refuses_the_start_with_one_l
     assert started.returncode == 1
     lines = started.stderr.splitlines()
     assert len(lines) == 1 and "WAYLAND_DISPLAY" in lines[0] and "XDG_RUNTIME_DIR" in lines[0], lines
+
+
+# (case, what the output is set to, its size in logical pixels)
+SMALL_OUTPUTS = [
+    ("scale 2 on 1920x1080", ("scale", "2"), (960, 540)),
+    ("an 800x600 output", ("resolution", "800x600"), (800, 600)),
+]
+
+
+@pytest.mark.parametrize("case, setting, size", SMALL_OUTPUTS, ids=[c[0] for c in SMALL_OUTPUTS])
+def test_the_window_and_its_menu_bar_fit_a_small_output(launch_app, window_manager, case, setting, size):
+    subprocess.run(["swaymsg", "output", "HEADLESS-1", *setting], check=True, capture_output=True, timeout=30)
+    try:
+        launch_app()
+        vorn = window_manager.focus()
+
+        # The window's own content, menu bar included: sway draws a border of its own around it,
+        # which no client is told of, so that border may reach past the output's edge.
+        def placed():
+            return rect(vorn) if node(vorn) else None
+
+        inside = lambda box: box is not None and box["x"] >= 0 and box["y"] >= 0 \
+            and box["width"] <= size[0] and box["height"] <= size[1]
+        box = poll(placed, until=inside, timeout=15)
+        assert inside(box), f"the window's content spans {box} on a {size[0]}x{size[1]} output"
+    finally:
+        subprocess.run(["swaymsg", "output", "HEADLESS-1", "scale", "1", "resolution", "1920x1080"],
+                       check=True, capture_output=True, timeout=30)
