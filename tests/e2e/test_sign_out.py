@@ -90,6 +90,10 @@ def test_a_sign_out_on_a_full_disk_sticks_or_the_user_is_told(launch_app, deskto
     open_page(app.session, "/login.html")
     deliver(desktop, walk(click_sign_in(app.session, desktop)))
     login_settles(app.session, signed_in)
+    # The page shows the user before its sealed session is written (sealing is asynchronous).
+    wait_until(lambda: app.session.execute(
+        "return Object.keys(localStorage).some((key) => key.endsWith('-auth-token'))"),
+        what="the sealed session in local storage")
     stop(app)
     # The session is stored: a restart is signed in.
     app = start(launch_app, RECORD)
