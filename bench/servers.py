@@ -3,7 +3,6 @@ report to."""
 
 import json
 import queue
-import socket
 import ssl
 import sys
 import threading
@@ -193,24 +192,9 @@ class RemoteHandler(BaseHTTPRequestHandler):
             self._send(b"", "text/plain")
 
 
-class TlsServer(ThreadingHTTPServer):
-    daemon_threads = True
-
-    def __init__(self, address, handler, context):
-        self.context = context
-        super().__init__(address, handler)
-
-    def get_request(self):
-        sock, address = self.socket.accept()
-        # Answers go out at once, as production servers send them. With Nagle's algorithm the
-        # first answer on a new connection waited some 40 ms behind the TLS session tickets,
-        # until the client's delayed acknowledgement of them: a cost that falls only on a
-        # program whose connection is opened when its request is made, not preconnected.
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        # The handshake is made on the connection's own thread (RemoteHandler.setup): made here,
-        # one connection that never finished it (a program ended while it connected) held up
-        # every later one.
-        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+class TlsServer(remote_standin.TlsServer):
+    """The stand-in's TLS server (answers without Nagle's delay, handshakes on each connection's
+    own thread), quiet about connections that a measured program dropped."""
 
     def handle_error(self, request, client_address):
         pass  # a handshake that failed: the program went away
