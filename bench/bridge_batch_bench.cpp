@@ -1,8 +1,8 @@
-// A batch of calls on the UI thread, as the world script posts it. Reading: the bridge's reader (a
-// fast reader that hands what it refuses to the general one) against the general JSON reader
-// alone; both give the same result, and the difference is what the page waits for. Answering:
-// reading a batch of `greet` calls, answering each through the command dispatcher, as the bridge
-// does, and writing the batch's reply.
+// A batch of calls on the UI thread, as the web-process module posts it. Reading: the bridge's
+// reader (a fast reader that hands what it refuses to the general one) against the general JSON
+// reader alone; both give the same result, and the difference is what the page waits for.
+// Answering: reading a batch of `greet` calls, answering each through the command dispatcher, as
+// the bridge does, and writing the batch's reply.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -95,7 +95,7 @@ GApplication* register_application(bool automation) {
 // Switches that GTK and WebKit read while they start. Without a graphics device, GL is drawn in
 // software, and the window draws its widgets with cairo and its pages on the CPU: GTK would still
 // open GL when it opens the display, to pick visuals for GL drawing (loading Mesa's software
-// driver and LLVM, about 100 ms before the window can be built), and WebKit would open it for
+// driver and LLVM before the window can be built), and WebKit would open it for
 // pages drawn on the GPU before the first page can load. The web process opens the display
 // with GTK too, so the switches stay until it has started.
 std::vector<StartSwitches::Switch> toolkit_start_switches(bool graphics_device) {

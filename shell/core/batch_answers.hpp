@@ -17,9 +17,9 @@ bool call_answers_at_once(const BridgeCall& call);
 
 // Answers the calls of a batch as they are read and writes the batch's one reply: two JSON arrays
 // on two lines. The first holds the answers of the calls that answer at once, in the calls' order,
-// each [id,1,value] or [id,0,"error"]; the world script hands it to the page as it stands.
-// The second holds the calls that answer later (encode_call), for the world script to send again
-// on their own.
+// each [id,1,value] or [id,0,"error"]; the page-world script settles the page's calls from it.
+// The second holds the calls that answer later (encode_call), for the page-world script to send
+// again on their own.
 //
 // A malformed entry is rejected. A call still unanswered when its handling returns is rejected as
 // dropped, and an answer after that is lost, so every call of the batch is settled exactly once,

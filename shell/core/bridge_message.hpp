@@ -10,10 +10,10 @@
 
 namespace vorn {
 
-// What a page sends over the bridge. The bridge's page-world script posts the calls that the page
-// made in one turn of its event loop together, as the origin of the calling document, a line feed,
-// and the page's JSON array of calls. The origin written in a message is the script's word only:
-// the backend judges a message by the origin that its web-process module sends beside the text.
+// What a page sends over the bridge. The web-process module posts the calls that the page made in
+// one turn of its event loop together, as the page-world script wrote them: the origin of the
+// calling document, a line feed, and the page's JSON array of calls. That origin is the script's
+// word only: the backend judges a message by the origin that the module sends beside the text.
 // Each call is an array, short because a burst of calls crosses two processes, with its
 // kind as a number (CallKind): [id, 0, command, args] to invoke, [id, 1, event] to listen or
 // [id, 2] for the session key ([id, 2, "end"] to end the stored session for good). A call that

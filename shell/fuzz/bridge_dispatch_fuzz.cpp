@@ -141,7 +141,7 @@ void CheckAnswers(const vorn::InvokeCall& call, const Answers& answers) {
   }
 }
 
-// A call sent on its own, as the world script sends a call that answers later.
+// A call sent on its own, as the page-world script sends a call that answers later.
 void CheckInvoke(const vorn::InvokeCall& call) {
   static const vorn::CommandContext inline_context{opener,
                                                    [](std::function<void()> task) { task(); },

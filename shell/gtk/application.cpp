@@ -243,8 +243,8 @@ WebKitWebView* Application::make_web_view(bool automation) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   // The inspector and its "Inspect Element" entry exist in development builds only.
   webkit_settings_set_enable_developer_extras(settings, context_.developer_tools);
-  // With no graphics device, WebKit would composite through GL drawn in software: some 75 MB
-  // more in the web process than drawing the pages on the CPU. WebGL still works without it.
+  // With no graphics device, WebKit would composite through GL drawn in software, which costs the
+  // web process memory and CPU that drawing the pages on the CPU does not. WebGL still works.
   if (!context_.graphics_device) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

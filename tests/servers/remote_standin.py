@@ -247,7 +247,7 @@ class TlsServer(ThreadingHTTPServer):
         # client that stalls it cannot hold up the accept loop.
         sock, address = self.socket.accept()
         # Answers go out at once, as production servers send them; with Nagle's algorithm the
-        # first answer on a new connection waits some 40 ms behind the TLS session tickets.
+        # first answer on a new connection waits behind the TLS session tickets.
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
