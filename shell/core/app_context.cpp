@@ -1,7 +1,7 @@
 #include "core/app_context.hpp"
 
 #include "core/app_origin.hpp"
-#include "core/bridge_scripts.hpp"
+#include "core/bridge/bridge_scripts.hpp"
 #include "core/page_origin.hpp"
 
 namespace vorn {

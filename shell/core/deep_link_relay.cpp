@@ -1,6 +1,6 @@
 #include "core/deep_link_relay.hpp"
 
-#include "core/event_name.hpp"
+#include "core/bridge/event_name.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn {

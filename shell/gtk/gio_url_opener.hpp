@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/command_dispatcher.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 
 namespace vorn::gtk {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/call_reply.hpp"
+#include "core/bridge/call_reply.hpp"
 #include "webkit_compat.hpp"
 
 namespace vorn::gtk {

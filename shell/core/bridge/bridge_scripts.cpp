@@ -1,4 +1,4 @@
-#include "core/bridge_scripts.hpp"
+#include "core/bridge/bridge_scripts.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/call_reply.hpp"
+#include "core/bridge/call_reply.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "core/event_name.hpp"
+#include "core/bridge/event_name.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -1,15 +1,15 @@
-#include "page_bridge.hpp"
+#include "gtk/bridge/page_bridge.hpp"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
 
-#include "core/batch_answers.hpp"
-#include "core/bridge_message.hpp"
-#include "core/bridge_scripts.hpp"
-#include "core/call_origin_check.hpp"
-#include "core/event_name.hpp"
+#include "core/bridge/batch_answers.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/bridge_scripts.hpp"
+#include "core/bridge/call_origin_check.hpp"
+#include "core/bridge/event_name.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn::gtk {

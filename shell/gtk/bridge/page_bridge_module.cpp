@@ -1,4 +1,4 @@
-#include "page_bridge_module.hpp"
+#include "gtk/bridge/page_bridge_module.hpp"
 
 #include <dlfcn.h>
 

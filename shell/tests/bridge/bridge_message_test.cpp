@@ -1,4 +1,4 @@
-#include "core/bridge_message.hpp"
+#include "core/bridge/bridge_message.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_answers.hpp"
-#include "core/bridge_scripts.hpp"
-#include "core/event_name.hpp"
+#include "core/bridge/batch_answers.hpp"
+#include "core/bridge/bridge_scripts.hpp"
+#include "core/bridge/event_name.hpp"
 
 namespace vorn {
 namespace {

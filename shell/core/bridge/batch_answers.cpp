@@ -1,9 +1,9 @@
-#include "core/batch_answers.hpp"
+#include "core/bridge/batch_answers.hpp"
 
 #include <utility>
 #include <variant>
 
-#include "core/command_dispatcher.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 
 namespace vorn {
 

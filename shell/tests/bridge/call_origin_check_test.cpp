@@ -1,4 +1,4 @@
-#include "core/call_origin_check.hpp"
+#include "core/bridge/call_origin_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/command_dispatcher.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 
 #include <memory>
 
+#include "core/bridge/command_args.hpp"
 #include "core/browser_address.hpp"
-#include "core/command_args.hpp"
 
 namespace vorn {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/app_context.hpp"
-#include "core/bridge_message.hpp"
-#include "core/call_origin_check.hpp"
-#include "core/command_dispatcher.hpp"
-#include "webkit_compat.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/call_origin_check.hpp"
+#include "core/bridge/command_dispatcher.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

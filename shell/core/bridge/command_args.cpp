@@ -1,4 +1,4 @@
-#include "core/command_args.hpp"
+#include "core/bridge/command_args.hpp"
 
 namespace vorn {
 

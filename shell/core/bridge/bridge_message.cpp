@@ -1,4 +1,4 @@
-#include "core/bridge_message.hpp"
+#include "core/bridge/bridge_message.hpp"
 
 #include <simdjson.h>
 

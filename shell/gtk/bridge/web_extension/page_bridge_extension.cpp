@@ -17,7 +17,7 @@
 #include <string>
 #include <utility>
 
-#include "core/bridge_scripts.hpp"
+#include "core/bridge/bridge_scripts.hpp"
 
 namespace {
 

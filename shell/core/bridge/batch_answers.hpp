@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/bridge_message.hpp"
-#include "core/call_reply.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/call_reply.hpp"
 
 namespace vorn {
 

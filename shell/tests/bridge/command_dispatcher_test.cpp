@@ -1,4 +1,4 @@
-#include "core/command_dispatcher.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
