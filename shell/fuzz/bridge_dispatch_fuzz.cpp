@@ -24,7 +24,7 @@
 #include "core/bridge/call_reply.hpp"
 #include "core/bridge/command_dispatcher.hpp"
 #include "core/bridge/event_name.hpp"
-#include "core/browser_address.hpp"
+#include "core/sign_in/browser_address.hpp"
 
 namespace {
 

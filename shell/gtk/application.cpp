@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "core/app_origin.hpp"
-#include "core/deep_link_relay.hpp"
 #include "core/memory_ceiling.hpp"
 #include "core/page_origin.hpp"
+#include "core/sign_in/deep_link_relay.hpp"
 #include "core/spelling_languages.hpp"
 #include "core/storage_room.hpp"
 #include "core/url/url.hpp"

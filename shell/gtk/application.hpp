@@ -11,13 +11,13 @@
 #include "core/window_placement.hpp"
 #include "data_folder.hpp"
 #include "desktop_notifications.hpp"
-#include "gio_url_opener.hpp"
 #include "gtk/bridge/page_bridge.hpp"
+#include "gtk/sign_in/gio_url_opener.hpp"
+#include "gtk/sign_in/session_key_store.hpp"
 #include "main_window.hpp"
 #include "page_folder_monitor.hpp"
 #include "page_printing.hpp"
 #include "permission_requests.hpp"
-#include "session_key_store.hpp"
 #include "webkit_compat.hpp"
 
 namespace vorn::gtk {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/bridge/command_args.hpp"
-#include "core/browser_address.hpp"
+#include "core/sign_in/browser_address.hpp"
 
 namespace vorn {
 

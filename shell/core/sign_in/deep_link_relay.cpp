@@ -1,4 +1,4 @@
-#include "core/deep_link_relay.hpp"
+#include "core/sign_in/deep_link_relay.hpp"
 
 #include "core/bridge/event_name.hpp"
 #include "core/url/url.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/bridge/call_reply.hpp"
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "core/browser_address.hpp"
+#include "core/sign_in/browser_address.hpp"
 
 #include <gtest/gtest.h>
 

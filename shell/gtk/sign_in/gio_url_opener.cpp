@@ -1,8 +1,8 @@
-#include "gio_url_opener.hpp"
+#include "gtk/sign_in/gio_url_opener.hpp"
 
 #include <gio/gio.h>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "session_key_store.hpp"
+#include "gtk/sign_in/session_key_store.hpp"
 
 #include <libsecret/secret.h>
 
