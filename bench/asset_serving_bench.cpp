@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/app_origin.hpp"
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
 
 namespace {
 

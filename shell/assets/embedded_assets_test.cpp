@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
-#include "core/brotli_decompress.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
+#include "core/assets/brotli_decompress.hpp"
 
 namespace vorn {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/asset_folders.hpp"
-#include "core/asset_table.hpp"
+#include "core/assets/asset_folders.hpp"
+#include "core/assets/asset_table.hpp"
 #include "core/build_settings.hpp"
 
 namespace vorn {

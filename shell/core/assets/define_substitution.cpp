@@ -1,4 +1,4 @@
-#include "core/define_substitution.hpp"
+#include "core/assets/define_substitution.hpp"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/brotli_decompress.hpp"
+#include "core/assets/brotli_decompress.hpp"
 
 namespace vorn {
 namespace {

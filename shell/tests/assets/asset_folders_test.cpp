@@ -1,4 +1,4 @@
-#include "core/asset_folders.hpp"
+#include "core/assets/asset_folders.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/asset_response.hpp"
+#include "core/assets/asset_response.hpp"
 
 namespace vorn {
 namespace {

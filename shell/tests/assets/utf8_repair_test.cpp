@@ -1,4 +1,4 @@
-#include "core/utf8_repair.hpp"
+#include "core/assets/utf8_repair.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/asset_response.hpp"
+#include "core/assets/asset_response.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

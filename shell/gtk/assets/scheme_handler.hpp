@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_context.hpp"
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

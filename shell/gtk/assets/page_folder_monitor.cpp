@@ -1,4 +1,4 @@
-#include "page_folder_monitor.hpp"
+#include "gtk/assets/page_folder_monitor.hpp"
 
 namespace vorn::gtk {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/asset_folders.hpp"
-#include "core/asset_table.hpp"
+#include "core/assets/asset_folders.hpp"
+#include "core/assets/asset_table.hpp"
 
 namespace vorn {
 

@@ -1,9 +1,9 @@
-#include "scheme_handler.hpp"
+#include "gtk/assets/scheme_handler.hpp"
 
 #include <string>
 
 #include "core/app_origin.hpp"
-#include "core/asset_response.hpp"
+#include "core/assets/asset_response.hpp"
 
 namespace vorn::gtk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

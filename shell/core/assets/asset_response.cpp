@@ -1,12 +1,12 @@
-#include "core/asset_response.hpp"
+#include "core/assets/asset_response.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <optional>
 
-#include "core/brotli_decompress.hpp"
-#include "core/content_type.hpp"
-#include "core/utf8_repair.hpp"
+#include "core/assets/brotli_decompress.hpp"
+#include "core/assets/content_type.hpp"
+#include "core/assets/utf8_repair.hpp"
 
 namespace vorn {
 namespace {

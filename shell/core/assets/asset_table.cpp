@@ -1,4 +1,4 @@
-#include "core/asset_table.hpp"
+#include "core/assets/asset_table.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "core/brotli_decompress.hpp"
+#include "core/assets/brotli_decompress.hpp"
 
 #include <brotli/decode.h>
 

@@ -1,4 +1,4 @@
-#include "core/asset_folders.hpp"
+#include "core/assets/asset_folders.hpp"
 
 #include <algorithm>
 #include <fstream>
