@@ -1,6 +1,6 @@
 #include "error_page.hpp"
 
-#include "top_frame_guard.hpp"
+#include "gtk/navigation/top_frame_guard.hpp"
 
 namespace vorn::gtk {
 

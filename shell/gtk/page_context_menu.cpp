@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/context_menu_items.hpp"
-#include "navigation_policy.hpp"
+#include "gtk/navigation/navigation_policy.hpp"
 
 namespace vorn::gtk {
 

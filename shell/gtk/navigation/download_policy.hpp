@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "user_clicks.hpp"
+#include "gtk/navigation/user_clicks.hpp"
 
 #include <algorithm>
 #include <deque>

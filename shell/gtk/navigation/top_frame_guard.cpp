@@ -1,9 +1,9 @@
-#include "top_frame_guard.hpp"
+#include "gtk/navigation/top_frame_guard.hpp"
 
-#include "core/navigation_rules.hpp"
+#include "core/navigation/navigation_rules.hpp"
+#include "core/navigation/restricted_port.hpp"
 #include "core/reload_budget.hpp"
-#include "core/restricted_port.hpp"
-#include "error_page.hpp"
+#include "gtk/error_page.hpp"
 
 namespace vorn::gtk {
 

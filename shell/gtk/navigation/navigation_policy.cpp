@@ -1,10 +1,10 @@
-#include "navigation_policy.hpp"
+#include "gtk/navigation/navigation_policy.hpp"
 
 #include "core/app_origin.hpp"
-#include "core/navigation_rules.hpp"
+#include "core/navigation/navigation_rules.hpp"
 #include "core/url/url.hpp"
-#include "error_page.hpp"
-#include "user_clicks.hpp"
+#include "gtk/error_page.hpp"
+#include "gtk/navigation/user_clicks.hpp"
 
 namespace vorn::gtk {
 

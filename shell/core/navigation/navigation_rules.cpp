@@ -1,4 +1,4 @@
-#include "core/navigation_rules.hpp"
+#include "core/navigation/navigation_rules.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,7 +1,7 @@
-#include "download_policy.hpp"
+#include "gtk/navigation/download_policy.hpp"
 
 #include "core/page_origin.hpp"
-#include "user_clicks.hpp"
+#include "gtk/navigation/user_clicks.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "core/restricted_port.hpp"
+#include "core/navigation/restricted_port.hpp"
 
 #include <gtest/gtest.h>
 
