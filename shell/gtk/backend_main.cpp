@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "application.hpp"
-#include "data_folder.hpp"
+#include "gtk/faults/data_folder.hpp"
 
 // Called by run() in the primary instance, once the application is registered on the bus.
 extern "C" __attribute__((visibility("default"))) int vorn_backend_main(

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/shell_shortcuts.hpp"
-#include "unresponsive_notice.hpp"
+#include "gtk/faults/unresponsive_notice.hpp"
 
 namespace vorn::gtk {
 

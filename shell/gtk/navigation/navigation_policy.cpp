@@ -3,7 +3,7 @@
 #include "core/app_origin.hpp"
 #include "core/navigation/navigation_rules.hpp"
 #include "core/url/url.hpp"
-#include "gtk/error_page.hpp"
+#include "gtk/faults/error_page.hpp"
 #include "gtk/navigation/user_clicks.hpp"
 
 namespace vorn::gtk {

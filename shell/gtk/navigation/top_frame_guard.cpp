@@ -1,9 +1,9 @@
 #include "gtk/navigation/top_frame_guard.hpp"
 
+#include "core/faults/reload_budget.hpp"
 #include "core/navigation/navigation_rules.hpp"
 #include "core/navigation/restricted_port.hpp"
-#include "core/reload_budget.hpp"
-#include "gtk/error_page.hpp"
+#include "gtk/faults/error_page.hpp"
 
 namespace vorn::gtk {
 

@@ -12,7 +12,8 @@ namespace vorn::gtk {
 // response decision for some (about:blank, reached by a link in a frame, by script or by a
 // refresh): such a document, once committed, is replaced by `home`, the remote application's
 // page. A page that keeps sending the window away is sent home only as often as a reload budget
-// allows (core/reload_budget.hpp); past that the error page shows, whose button loads `home`.
+// allows (core/faults/reload_budget.hpp); past that the error page shows, whose button loads
+// `home`.
 //
 // A redirect of the top frame that WebKit does not follow (to vorn-app:, data:, about:) fails
 // under the redirect's target, where WebKit would show its own error text; the error page shows

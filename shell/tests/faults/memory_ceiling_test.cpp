@@ -1,4 +1,4 @@
-#include "core/memory_ceiling.hpp"
+#include "core/faults/memory_ceiling.hpp"
 
 #include <gtest/gtest.h>
 

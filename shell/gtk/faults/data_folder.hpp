@@ -8,10 +8,10 @@ namespace vorn::gtk {
 
 // Why Vorn cannot keep its data in `folder` (in the system's words), or nothing when it can. The
 // folder is made when it is missing; a probe of a megabyte is written in it and made durable, then
-// removed, and the file system must have room left (core/storage_room). That a user may write
-// there by the permission bits alone says nothing for a full disk, a read-only mount, or a file
-// standing where the folder or one of its parents should be; and an empty file can be made on a
-// disk with free inodes and no free blocks. Nothing else in the folder is opened.
+// removed, and the file system must have room left (core/faults/storage_room). That a user may
+// write there by the permission bits alone says nothing for a full disk, a read-only mount, or a
+// file standing where the folder or one of its parents should be; and an empty file can be made on
+// a disk with free inodes and no free blocks. Nothing else in the folder is opened.
 std::optional<std::string> data_folder_problem(const std::string& folder);
 
 // The bytes free for an unprivileged user on the file system of `folder`, or nothing when it does

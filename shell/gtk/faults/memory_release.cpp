@@ -1,4 +1,4 @@
-#include "memory_release.hpp"
+#include "gtk/faults/memory_release.hpp"
 
 #include <malloc.h>
 

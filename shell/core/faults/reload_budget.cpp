@@ -1,4 +1,4 @@
-#include "core/reload_budget.hpp"
+#include "core/faults/reload_budget.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "error_page.hpp"
+#include "gtk/faults/error_page.hpp"
 
 #include "gtk/navigation/top_frame_guard.hpp"
 

@@ -1,4 +1,4 @@
-#include "data_folder.hpp"
+#include "gtk/faults/data_folder.hpp"
 
 #include <fcntl.h>
 #include <glib/gstdio.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/storage_room.hpp"
-#include "webkit_compat.hpp"
+#include "core/faults/storage_room.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,9 +1,9 @@
-#include "core/error_page.hpp"
+#include "core/faults/error_page.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/load_failure.hpp"
-#include "core/reload_budget.hpp"
+#include "core/faults/load_failure.hpp"
+#include "core/faults/reload_budget.hpp"
 
 namespace vorn {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,7 +1,7 @@
-#include "crash_recovery.hpp"
+#include "gtk/faults/crash_recovery.hpp"
 
-#include "core/reload_budget.hpp"
-#include "error_page.hpp"
+#include "core/faults/reload_budget.hpp"
+#include "gtk/faults/error_page.hpp"
 
 namespace vorn::gtk {
 

@@ -1,6 +1,6 @@
-#include "unresponsive_notice.hpp"
+#include "gtk/faults/unresponsive_notice.hpp"
 
-#include "error_page.hpp"
+#include "gtk/faults/error_page.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "core/load_failure.hpp"
+#include "core/faults/load_failure.hpp"
 
 #include "core/loopback_host.hpp"
 #include "core/url/url.hpp"

@@ -1,4 +1,4 @@
-#include "core/storage_room.hpp"
+#include "core/faults/storage_room.hpp"
 
 #include <gtest/gtest.h>
 

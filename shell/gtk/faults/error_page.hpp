@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/error_page.hpp"
-#include "webkit_compat.hpp"
+#include "core/faults/error_page.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/error_page.hpp"
+#include "core/faults/error_page.hpp"
 
 namespace vorn {
 

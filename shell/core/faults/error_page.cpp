@@ -1,4 +1,4 @@
-#include "core/error_page.hpp"
+#include "core/faults/error_page.hpp"
 
 #include "core/url/url.hpp"
 

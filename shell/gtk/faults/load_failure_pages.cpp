@@ -1,10 +1,10 @@
-#include "load_failure_pages.hpp"
+#include "gtk/faults/load_failure_pages.hpp"
 
 #include <string>
 
-#include "core/load_failure.hpp"
+#include "core/faults/load_failure.hpp"
 #include "core/url/url.hpp"
-#include "error_page.hpp"
+#include "gtk/faults/error_page.hpp"
 
 namespace vorn::gtk {
 

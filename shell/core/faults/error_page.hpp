@@ -16,7 +16,7 @@ namespace vorn {
 //   2. give it its texts in the table of error_page.cpp (title, heading, message, button, and
 //      whether the failed host is shown);
 //   3. where the backend detects the failure, call gtk::show_error_page(view, reason, address)
-//      (shell/gtk/error_page.hpp). The button then loads `address` again.
+//      (shell/gtk/faults/error_page.hpp). The button then loads `address` again.
 enum class ErrorReason {
   kWebProcessCrashed,     // the page's web process ended again and again
   kOffline,               // the computer has no network
