@@ -14,8 +14,8 @@
 #include "core/faults/storage_room.hpp"
 #include "core/page_origin.hpp"
 #include "core/sign_in/deep_link_relay.hpp"
-#include "core/spelling_languages.hpp"
 #include "core/url/url.hpp"
+#include "core/window/spelling_languages.hpp"
 #include "gtk/assets/scheme_handler.hpp"
 #include "gtk/bridge/page_bridge_module.hpp"
 #include "gtk/faults/crash_recovery.hpp"
@@ -26,12 +26,12 @@
 #include "gtk/navigation/download_policy.hpp"
 #include "gtk/navigation/navigation_policy.hpp"
 #include "gtk/navigation/top_frame_guard.hpp"
-#include "page_context_menu.hpp"
-#include "spell_checking.hpp"
-#include "start_page_load.hpp"
-#include "start_page_reveal.hpp"
+#include "gtk/window/page_context_menu.hpp"
+#include "gtk/window/spell_checking.hpp"
+#include "gtk/window/start_page_load.hpp"
+#include "gtk/window/start_page_reveal.hpp"
+#include "gtk/window/window_presenter.hpp"
 #include "wayland_display_access.hpp"
-#include "window_presenter.hpp"
 
 namespace vorn::gtk {
 
