@@ -9,15 +9,15 @@
 #include "core/app_context.hpp"
 #include "core/task_pool.hpp"
 #include "core/window/window_placement.hpp"
-#include "desktop_notifications.hpp"
 #include "gtk/assets/page_folder_monitor.hpp"
 #include "gtk/bridge/page_bridge.hpp"
 #include "gtk/faults/data_folder.hpp"
+#include "gtk/permissions/desktop_notifications.hpp"
+#include "gtk/permissions/permission_requests.hpp"
 #include "gtk/sign_in/gio_url_opener.hpp"
 #include "gtk/sign_in/session_key_store.hpp"
 #include "gtk/window/main_window.hpp"
 #include "gtk/window/page_printing.hpp"
-#include "permission_requests.hpp"
 #include "webkit_compat.hpp"
 
 namespace vorn::gtk {

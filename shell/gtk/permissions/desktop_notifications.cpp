@@ -1,4 +1,4 @@
-#include "desktop_notifications.hpp"
+#include "gtk/permissions/desktop_notifications.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "permission_requests.hpp"
+#include "gtk/permissions/permission_requests.hpp"
 
 #include <fstream>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "webkit_compat.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

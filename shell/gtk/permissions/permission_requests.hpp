@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/permission_policy.hpp"
-#include "webkit_compat.hpp"
+#include "core/permissions/permission_policy.hpp"
+#include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {
 

@@ -1,4 +1,4 @@
-#include "core/permission_policy.hpp"
+#include "core/permissions/permission_policy.hpp"
 
 #include <nlohmann/json.hpp>
 
