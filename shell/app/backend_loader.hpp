@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 namespace vorn {
 

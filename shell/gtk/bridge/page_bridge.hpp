@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/app_context.hpp"
 #include "core/bridge/bridge_message.hpp"
 #include "core/bridge/call_origin_check.hpp"
 #include "core/bridge/command_dispatcher.hpp"
+#include "core/startup/app_context.hpp"
 #include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {

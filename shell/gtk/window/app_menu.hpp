@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/build_settings.hpp"
+#include "core/startup/build_settings.hpp"
 #include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {

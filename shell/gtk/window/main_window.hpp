@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 #include "core/window/window_placement.hpp"
 #include "gtk/webkit_compat.hpp"
 #include "gtk/window/app_menu.hpp"

@@ -1,4 +1,4 @@
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 #include "core/app_origin.hpp"
 #include "core/bridge/bridge_scripts.hpp"

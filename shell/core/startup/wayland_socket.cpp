@@ -1,4 +1,4 @@
-#include "core/wayland_socket.hpp"
+#include "core/startup/wayland_socket.hpp"
 
 #include <array>
 #include <filesystem>

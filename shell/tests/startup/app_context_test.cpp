@@ -1,4 +1,4 @@
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 #include <gtest/gtest.h>
 

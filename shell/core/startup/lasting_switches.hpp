@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/start_switches.hpp"
+#include "core/startup/start_switches.hpp"
 
 namespace vorn {
 

@@ -8,7 +8,7 @@
 
 #include "core/assets/asset_folders.hpp"
 #include "core/assets/asset_table.hpp"
-#include "core/build_settings.hpp"
+#include "core/startup/build_settings.hpp"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "core/lasting_switches.hpp"
+#include "core/startup/lasting_switches.hpp"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "core/start_switches.hpp"
+#include "core/startup/start_switches.hpp"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "core/build_settings.hpp"
+#include "core/startup/build_settings.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/graphics_device.hpp"
+#include "core/startup/graphics_device.hpp"
 
 #include <string_view>
 #include <system_error>

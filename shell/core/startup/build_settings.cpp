@@ -1,4 +1,4 @@
-#include "core/build_settings.hpp"
+#include "core/startup/build_settings.hpp"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "core/graphics_device.hpp"
+#include "core/startup/graphics_device.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app_context.hpp"
-#include "core/task_pool.hpp"
+#include "core/startup/app_context.hpp"
+#include "core/startup/task_pool.hpp"
 #include "core/window/window_placement.hpp"
 #include "gtk/assets/page_folder_monitor.hpp"
 #include "gtk/bridge/page_bridge.hpp"
@@ -16,9 +16,9 @@
 #include "gtk/permissions/permission_requests.hpp"
 #include "gtk/sign_in/gio_url_opener.hpp"
 #include "gtk/sign_in/session_key_store.hpp"
+#include "gtk/webkit_compat.hpp"
 #include "gtk/window/main_window.hpp"
 #include "gtk/window/page_printing.hpp"
-#include "webkit_compat.hpp"
 
 namespace vorn::gtk {
 

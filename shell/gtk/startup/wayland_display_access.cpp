@@ -1,8 +1,8 @@
-#include "wayland_display_access.hpp"
+#include "gtk/startup/wayland_display_access.hpp"
 
 #include <cstdio>
 
-#include "core/wayland_socket.hpp"
+#include "core/startup/wayland_socket.hpp"
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>

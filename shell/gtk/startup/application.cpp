@@ -1,4 +1,4 @@
-#include "application.hpp"
+#include "gtk/startup/application.hpp"
 
 #include <glib-unix.h>
 #include <unistd.h>
@@ -26,12 +26,12 @@
 #include "gtk/navigation/download_policy.hpp"
 #include "gtk/navigation/navigation_policy.hpp"
 #include "gtk/navigation/top_frame_guard.hpp"
+#include "gtk/startup/wayland_display_access.hpp"
 #include "gtk/window/page_context_menu.hpp"
 #include "gtk/window/spell_checking.hpp"
 #include "gtk/window/start_page_load.hpp"
 #include "gtk/window/start_page_reveal.hpp"
 #include "gtk/window/window_presenter.hpp"
-#include "wayland_display_access.hpp"
 
 namespace vorn::gtk {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <utility>
 
-#include "application.hpp"
 #include "gtk/faults/data_folder.hpp"
+#include "gtk/startup/application.hpp"
 
 // Called by run() in the primary instance, once the application is registered on the bus.
 extern "C" __attribute__((visibility("default"))) int vorn_backend_main(

@@ -1,4 +1,4 @@
-#include "core/lasting_switches.hpp"
+#include "core/startup/lasting_switches.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/start_switches.hpp"
+#include "core/startup/start_switches.hpp"
 
 namespace vorn {
 namespace {

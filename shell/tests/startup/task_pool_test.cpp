@@ -1,4 +1,4 @@
-#include "core/task_pool.hpp"
+#include "core/startup/task_pool.hpp"
 
 #include <gtest/gtest.h>
 
