@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/page_origin.hpp"
+#include "core/url/page_origin.hpp"
 
 namespace vorn {
 

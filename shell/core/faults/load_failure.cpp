@@ -1,6 +1,6 @@
 #include "core/faults/load_failure.hpp"
 
-#include "core/loopback_host.hpp"
+#include "core/url/loopback_host.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/page_origin.hpp"
+#include "core/url/page_origin.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/loopback_host.hpp"
+#include "core/url/loopback_host.hpp"
 #include "core/url/url.hpp"
 
 namespace vorn {

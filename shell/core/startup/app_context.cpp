@@ -1,8 +1,8 @@
 #include "core/startup/app_context.hpp"
 
-#include "core/app_origin.hpp"
 #include "core/bridge/bridge_scripts.hpp"
-#include "core/page_origin.hpp"
+#include "core/url/app_origin.hpp"
+#include "core/url/page_origin.hpp"
 
 namespace vorn {
 

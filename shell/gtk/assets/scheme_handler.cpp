@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/app_origin.hpp"
 #include "core/assets/asset_response.hpp"
+#include "core/url/app_origin.hpp"
 
 namespace vorn::gtk {
 

@@ -1,6 +1,6 @@
 #include "gtk/navigation/download_policy.hpp"
 
-#include "core/page_origin.hpp"
+#include "core/url/page_origin.hpp"
 #include "gtk/navigation/user_clicks.hpp"
 
 namespace vorn::gtk {

@@ -1,7 +1,7 @@
 #include "gtk/navigation/navigation_policy.hpp"
 
-#include "core/app_origin.hpp"
 #include "core/navigation/navigation_rules.hpp"
+#include "core/url/app_origin.hpp"
 #include "core/url/url.hpp"
 #include "gtk/faults/error_page.hpp"
 #include "gtk/navigation/user_clicks.hpp"

@@ -9,11 +9,11 @@
 #include <optional>
 #include <utility>
 
-#include "core/app_origin.hpp"
 #include "core/faults/memory_ceiling.hpp"
 #include "core/faults/storage_room.hpp"
-#include "core/page_origin.hpp"
 #include "core/sign_in/deep_link_relay.hpp"
+#include "core/url/app_origin.hpp"
+#include "core/url/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "core/window/spelling_languages.hpp"
 #include "gtk/assets/scheme_handler.hpp"

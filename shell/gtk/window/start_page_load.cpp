@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/app_origin.hpp"
+#include "core/url/app_origin.hpp"
 
 namespace vorn::gtk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/page_origin.hpp"
+#include "core/url/page_origin.hpp"
 
 namespace vorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/loopback_host.hpp"
+#include "core/url/loopback_host.hpp"
 
 #include <algorithm>
 

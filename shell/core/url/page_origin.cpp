@@ -1,4 +1,4 @@
-#include "core/page_origin.hpp"
+#include "core/url/page_origin.hpp"
 
 #include "core/url/url.hpp"
 
