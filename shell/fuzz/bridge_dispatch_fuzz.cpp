@@ -19,9 +19,9 @@
 #include <string_view>
 #include <variant>
 
+#include "core/backend.hpp"
 #include "core/bridge/batch_answers.hpp"
 #include "core/bridge/bridge_message.hpp"
-#include "core/bridge/call_reply.hpp"
 #include "core/bridge/command_dispatcher.hpp"
 #include "core/bridge/event_name.hpp"
 #include "core/sign_in/browser_address.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/backend.hpp"
 #include "core/bridge/bridge_message.hpp"
-#include "core/bridge/call_reply.hpp"
 
 namespace vorn {
 

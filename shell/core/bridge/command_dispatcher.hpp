@@ -1,31 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/bridge/call_reply.hpp"
+#include "core/backend.hpp"
 
 namespace vorn {
-
-// Starts the system's default handler for an address and returns without waiting for it.
-// Returns the system's description of the failure, or nothing when the handler was started.
-// Called from worker threads.
-class UrlOpener {
- public:
-  virtual ~UrlOpener() = default;
-  virtual std::optional<std::string> open(const std::string& address) = 0;
-};
-
-// What the dispatcher needs of the application: the opener, a way to run a task off the UI
-// thread, and a way to get back onto it (page calls must be answered on the UI thread).
-struct CommandContext {
-  UrlOpener& opener;
-  std::function<void(std::function<void()>)> run_in_background;
-  std::function<void(std::function<void()>)> run_on_ui_thread;
-};
 
 enum class Dispatch { kKnown, kUnknown };
 

@@ -9,6 +9,7 @@
 #include "core/bridge/bridge_message.hpp"
 #include "core/bridge/bridge_scripts.hpp"
 #include "core/bridge/call_origin_check.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 #include "core/bridge/event_name.hpp"
 #include "core/url/url.hpp"
 

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "core/bridge/bridge_message.hpp"
 #include "core/bridge/call_origin_check.hpp"
-#include "core/bridge/command_dispatcher.hpp"
 #include "core/startup/app_context.hpp"
 #include "gtk/webkit_compat.hpp"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/bridge/command_dispatcher.hpp"
+#include "core/backend.hpp"
 
 namespace vorn::gtk {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/bridge/call_reply.hpp"
+#include "core/backend.hpp"
 #include "gtk/webkit_compat.hpp"
 
 namespace vorn::gtk {

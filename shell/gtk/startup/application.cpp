@@ -16,6 +16,7 @@
 #include "core/url/page_origin.hpp"
 #include "core/url/url.hpp"
 #include "core/window/spelling_languages.hpp"
+#include "core/window/window_placement.hpp"
 #include "gtk/assets/scheme_handler.hpp"
 #include "gtk/bridge/page_bridge_module.hpp"
 #include "gtk/faults/crash_recovery.hpp"

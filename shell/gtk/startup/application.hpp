@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/backend.hpp"
 #include "core/startup/app_context.hpp"
 #include "core/startup/task_pool.hpp"
-#include "core/window/window_placement.hpp"
 #include "gtk/assets/page_folder_monitor.hpp"
 #include "gtk/bridge/page_bridge.hpp"
 #include "gtk/faults/data_folder.hpp"

@@ -1,8 +1,10 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
+#include "core/backend.hpp"
 #include "gtk/faults/data_folder.hpp"
 #include "gtk/startup/application.hpp"
 
@@ -15,3 +17,6 @@ extern "C" __attribute__((visibility("default"))) int vorn_backend_main(
   vorn::gtk::Application application(app, *context, std::move(data), first_page_started);
   return application.run(argc, argv);
 }
+
+static_assert(std::is_same_v<decltype(&vorn_backend_main), vorn::BackendMain>,
+              "the entry point has the type that start-up loads it as");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/backend.hpp"
 #include "core/startup/app_context.hpp"
 #include "core/window/window_placement.hpp"
 #include "gtk/webkit_compat.hpp"
