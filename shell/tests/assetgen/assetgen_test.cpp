@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "asset_sources.hpp"
-#include "command_line.hpp"
-#include "generated_source.hpp"
+#include "assetgen/asset_sources.hpp"
+#include "assetgen/command_line.hpp"
+#include "assetgen/generated_source.hpp"
 
 namespace vorn::assetgen {
 namespace {
