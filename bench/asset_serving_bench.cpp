@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/app_origin.hpp"
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
+#include "core/url/app_origin.hpp"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
-#include "core/brotli_decompress.hpp"
-#include "core/content_type.hpp"
-#include "core/utf8_repair.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
+#include "core/assets/brotli_decompress.hpp"
+#include "core/assets/content_type.hpp"
+#include "core/assets/utf8_repair.hpp"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <variant>
 
-#include "core/batch_answers.hpp"
-#include "core/bridge_message.hpp"
-#include "core/browser_address.hpp"
-#include "core/call_reply.hpp"
-#include "core/command_dispatcher.hpp"
-#include "core/event_name.hpp"
+#include "core/backend.hpp"
+#include "core/bridge/batch_answers.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/command_dispatcher.hpp"
+#include "core/bridge/event_name.hpp"
+#include "core/sign_in/browser_address.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/deep_link_relay.hpp"
+#include "core/sign_in/deep_link_relay.hpp"
 #include "core/url/url.hpp"
 
 namespace {
