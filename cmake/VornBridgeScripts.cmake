@@ -3,7 +3,7 @@
 # file's leading comment lines. The header is written when CMake configures, so that the lint
 # finds it without a build, and again whenever a script changes.
 
-set(VORN_BRIDGE_SCRIPTS_DIR ${CMAKE_CURRENT_LIST_DIR}/../shell/core/bridge)
+get_filename_component(VORN_BRIDGE_SCRIPTS_DIR ${CMAKE_CURRENT_LIST_DIR}/../shell/core/bridge ABSOLUTE)
 # Included as "bridge/bridge_script_texts.hpp" from this folder.
 set(VORN_GENERATED_INCLUDE_DIR ${PROJECT_BINARY_DIR}/generated)
 
