@@ -46,6 +46,7 @@ describe('page-world script', () => {
 
   test('page code can neither replace nor extend the bridge', () => {
     const { window, bridge } = bridgePage();
+    const sessionKey = window.__VORN_SESSION_KEY__;
     window.eval(`
       try { window.__NATIVE__ = { invoke() {} }; } catch (e) {}
       try { Object.defineProperty(window, '__VORN_SESSION_KEY__', { value() {} }); } catch (e) {}
@@ -58,7 +59,7 @@ describe('page-world script', () => {
       const property = Object.getOwnPropertyDescriptor(window, name);
       assert.equal(property.writable || property.configurable, false, name);
     }
-    assert.equal(window.__VORN_SESSION_KEY__.toString().includes('enqueue'), true);
+    assert.equal(window.__VORN_SESSION_KEY__, sessionKey);
   });
 
   test('the calls of one turn of the event loop travel as one message, in the order they were made', async () => {
