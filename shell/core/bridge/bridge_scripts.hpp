@@ -13,20 +13,24 @@ inline constexpr std::string_view kBridgeWorld = "vorn-bridge";
 // and their answers back.
 inline constexpr std::string_view kBridgeMessage = "vorn-bridge";
 
-// The page-world script that defines the read-only global __NATIVE__ (and, on the application
-// origin only, the session key accessor): a function expression that the web-process module
-// calls with post(text, done), its one way to the view. It stamps each message with the origin
-// of the document it runs in.
+// The scripts are bridge/*.js, embedded when the build is configured; each function fills in the
+// placeholders of one with JSON data.
+
+// The page-world script (bridge/page_script.js) that defines the read-only global __NATIVE__
+// (and, on the application origin only, the session key accessors): a function expression that
+// the web-process module calls with post(text, done), its one way to the view.
 std::string page_bridge_script(std::span<const std::string> bridge_origins,
                                std::string_view app_origin);
 
-// The world script, which leaves in the bridge world the mark that event delivery uses and
-// hands events on to the page-world script as DOM events whose details are JSON text.
+// The world script (bridge/world_script.js), which leaves in the bridge world the mark that
+// event delivery uses and hands events on to the page-world script as DOM events whose details
+// are JSON text.
 std::string world_bridge_script(std::span<const std::string> bridge_origins);
 
-// Runs at document start in every frame of the application origin, in the bridge world: a page of
-// the application origin framed by any page of another origin than `window_origins` (at any
-// level) stops loading before any of its scripts runs.
+// The frame guard (bridge/frame_guard.js): runs at document start in every frame of the
+// application origin, in the bridge world; a page of the application origin framed by any page of
+// another origin than `window_origins` (at any level) stops loading before any of its scripts
+// runs.
 std::string frame_guard_script(std::span<const std::string> window_origins);
 
 // Body of the function that the backend runs in the bridge world to deliver one event; `message`
