@@ -40,10 +40,10 @@ void decompress_only(benchmark::State& state, const vorn::EmbeddedAsset* asset,
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const vorn::AssetTable table(vorn::embedded_assets());
-  for (const vorn::EmbeddedAsset& asset : table.entries()) {
+  static const vorn::AssetTable kTable(vorn::embedded_assets());
+  for (const vorn::EmbeddedAsset& asset : kTable.entries()) {
     const std::string key(asset.key);
-    benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &table,
+    benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &kTable,
                                  std::string(vorn::kAppOrigin) + key, asset.size);
     benchmark::RegisterBenchmark(("brotli" + key).c_str(), decompress_only, &asset, asset.size);
   }

@@ -69,8 +69,8 @@ void BatchAnswers::take(BatchCall call) {
   slot_->open = true;
   answer_(origin_, bridge_call, CallReply(std::make_unique<SlotSink>(slot_)));
   slot_->open = false;
-  static const std::string dropped = answer_items(false, kDroppedCallMessage);
-  settle(id, slot_->answer.empty() ? dropped : slot_->answer);
+  static const std::string kDropped = answer_items(false, kDroppedCallMessage);
+  settle(id, slot_->answer.empty() ? kDropped : slot_->answer);
 }
 
 void BatchAnswers::settle(const nlohmann::json& id, std::string_view answer) {

@@ -12,11 +12,11 @@ WaylandSocketAccess wayland_socket_access(std::string_view display) {
   auto part = path.begin();
   ++part;  // past the root
   if (part == path.end() || path.filename().empty())
-    return {WaylandSocketAccess::Kind::unreachable, {}};
+    return {WaylandSocketAccess::Kind::kUnreachable, {}};
   for (std::string_view folder : kNeverLetIn) {
-    if (part->native() == folder) return {WaylandSocketAccess::Kind::unreachable, {}};
+    if (part->native() == folder) return {WaylandSocketAccess::Kind::kUnreachable, {}};
   }
-  return {WaylandSocketAccess::Kind::let_in, path.native()};
+  return {WaylandSocketAccess::Kind::kLetIn, path.native()};
 }
 
 std::string unreachable_wayland_socket_message(std::string_view display) {

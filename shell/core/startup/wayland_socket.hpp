@@ -11,9 +11,9 @@ namespace vorn {
 // in by its path, except under the system folders that the sandbox never lets in whole, where
 // the web process cannot reach it at all.
 struct WaylandSocketAccess {
-  enum class Kind { given, let_in, unreachable };
-  Kind kind = Kind::given;
-  std::string path;  // the socket to let in, for let_in
+  enum class Kind { kGiven, kLetIn, kUnreachable };
+  Kind kind = Kind::kGiven;
+  std::string path;  // the socket to let in, for kLetIn
 };
 
 WaylandSocketAccess wayland_socket_access(std::string_view display);

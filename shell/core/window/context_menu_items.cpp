@@ -6,19 +6,19 @@ std::vector<ContextMenuItem> context_menu_items(const PointerTarget& target, boo
   using enum ContextMenuItem;
   std::vector<ContextMenuItem> items;
   const auto section = [&items](std::initializer_list<ContextMenuItem> entries) {
-    if (!items.empty()) items.push_back(Separator);
+    if (!items.empty()) items.push_back(kSeparator);
     items.insert(items.end(), entries);
   };
   if (target.editable) {
-    items = {SpellingEntries, Separator, Undo,      Redo,     Separator, Cut, Copy,
-             Paste,           Delete,    Separator, SelectAll};
+    items = {kSpellingEntries, kSeparator, kUndo,      kRedo,     kSeparator, kCut, kCopy,
+             kPaste,           kDelete,    kSeparator, kSelectAll};
   } else {
-    if (target.link) section({OpenLinkInBrowser, CopyLinkAddress});
-    if (target.image) section({CopyImage, CopyImageAddress});
-    if (target.selection) section({Copy});
-    if (items.empty()) items = {Reload, Print};
+    if (target.link) section({kOpenLinkInBrowser, kCopyLinkAddress});
+    if (target.image) section({kCopyImage, kCopyImageAddress});
+    if (target.selection) section({kCopy});
+    if (items.empty()) items = {kReload, kPrint};
   }
-  if (developer_tools) section({InspectElement});
+  if (developer_tools) section({kInspectElement});
   return items;
 }
 

@@ -12,26 +12,26 @@ struct PointerTarget {
   bool editable = false;
 };
 
-// The entries of Vorn's context menu. `SpellingEntries` stands for what the page's spell
+// The entries of Vorn's context menu. `kSpellingEntries` stands for what the page's spell
 // checker offers for the word under the pointer (suggestions, Ignore, Learn), when it offers any;
 // a separator next to nothing is not shown.
 enum class ContextMenuItem {
-  SpellingEntries,
-  OpenLinkInBrowser,
-  CopyLinkAddress,
-  CopyImage,
-  CopyImageAddress,
-  Undo,
-  Redo,
-  Cut,
-  Copy,
-  Paste,
-  Delete,
-  SelectAll,
-  Reload,
-  Print,
-  InspectElement,
-  Separator,
+  kSpellingEntries,
+  kOpenLinkInBrowser,
+  kCopyLinkAddress,
+  kCopyImage,
+  kCopyImageAddress,
+  kUndo,
+  kRedo,
+  kCut,
+  kCopy,
+  kPaste,
+  kDelete,
+  kSelectAll,
+  kReload,
+  kPrint,
+  kInspectElement,
+  kSeparator,
 };
 
 // The context menu for `target`: an allow-list, so that nothing of a browser's stock menu (new

@@ -6,27 +6,27 @@ std::optional<ShellAction> shell_shortcut(const KeyPress& press, bool find_bar_f
   if (press.alt) return std::nullopt;
   const bool plain = !press.control && !press.shift;
   switch (press.key) {
-    case ShortcutKey::F:
-      if (press.control && !press.shift) return ShellAction::ShowFindBar;
+    case ShortcutKey::kF:
+      if (press.control && !press.shift) return ShellAction::kShowFindBar;
       break;
-    case ShortcutKey::P:
-      if (press.control && !press.shift) return ShellAction::Print;
+    case ShortcutKey::kP:
+      if (press.control && !press.shift) return ShellAction::kPrint;
       break;
-    case ShortcutKey::G:
-      if (press.control) return press.shift ? ShellAction::FindPrevious : ShellAction::FindNext;
+    case ShortcutKey::kG:
+      if (press.control) return press.shift ? ShellAction::kFindPrevious : ShellAction::kFindNext;
       break;
-    case ShortcutKey::F3:
-      if (!press.control) return press.shift ? ShellAction::FindPrevious : ShellAction::FindNext;
+    case ShortcutKey::kF3:
+      if (!press.control) return press.shift ? ShellAction::kFindPrevious : ShellAction::kFindNext;
       break;
-    case ShortcutKey::Enter:
+    case ShortcutKey::kEnter:
       if (find_bar_focused && !press.control) {
-        return press.shift ? ShellAction::FindPrevious : ShellAction::FindNext;
+        return press.shift ? ShellAction::kFindPrevious : ShellAction::kFindNext;
       }
       break;
-    case ShortcutKey::Escape:
-      if (find_bar_focused && plain) return ShellAction::CloseFindBar;
+    case ShortcutKey::kEscape:
+      if (find_bar_focused && plain) return ShellAction::kCloseFindBar;
       break;
-    case ShortcutKey::Other:
+    case ShortcutKey::kOther:
       break;
   }
   return std::nullopt;

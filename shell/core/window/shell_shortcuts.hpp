@@ -5,16 +5,16 @@
 namespace vorn {
 
 // The keys the window looks at before the page sees them.
-enum class ShortcutKey { F, G, P, F3, Enter, Escape, Other };
+enum class ShortcutKey { kF, kG, kP, kF3, kEnter, kEscape, kOther };
 
 struct KeyPress {
-  ShortcutKey key = ShortcutKey::Other;
+  ShortcutKey key = ShortcutKey::kOther;
   bool control = false;
   bool shift = false;
   bool alt = false;
 };
 
-enum class ShellAction { ShowFindBar, FindNext, FindPrevious, CloseFindBar, Print };
+enum class ShellAction { kShowFindBar, kFindNext, kFindPrevious, kCloseFindBar, kPrint };
 
 // What the shell does with a key press, or nullopt when the key goes to the page (or to the
 // widget that has the focus). Find and print keys are the shell's wherever the focus is, as in a

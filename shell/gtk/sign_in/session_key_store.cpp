@@ -10,7 +10,7 @@ namespace vorn::gtk {
 namespace {
 
 const SecretSchema* key_schema() {
-  static const SecretSchema schema = {
+  static const SecretSchema kSchema = {
       "com.vorn.app.SessionKey",
       SECRET_SCHEMA_NONE,
       {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
@@ -22,7 +22,7 @@ const SecretSchema* key_schema() {
       nullptr,
       nullptr,
       nullptr};
-  return &schema;
+  return &kSchema;
 }
 
 constexpr const char* kPurpose = "session-store";

@@ -17,13 +17,13 @@ bool let_web_processes_reach_the_display([[maybe_unused]] WebKitWebContext* web_
   if (display == nullptr) return true;
   const WaylandSocketAccess access = wayland_socket_access(display);
   switch (access.kind) {
-    case WaylandSocketAccess::Kind::given:
+    case WaylandSocketAccess::Kind::kGiven:
       return true;
-    case WaylandSocketAccess::Kind::let_in:
+    case WaylandSocketAccess::Kind::kLetIn:
       // Connecting needs no write access to the socket's folder.
       webkit_web_context_add_path_to_sandbox(web_context, access.path.c_str(), TRUE);
       return true;
-    case WaylandSocketAccess::Kind::unreachable:
+    case WaylandSocketAccess::Kind::kUnreachable:
       std::fprintf(stderr, "%s\n", unreachable_wayland_socket_message(display).c_str());
       return false;
   }

@@ -14,24 +14,24 @@ KeyPress key_press_of(const GdkEventKey* event) {
   KeyPress press;
   switch (gdk_keyval_to_lower(event->keyval)) {
     case GDK_KEY_f:
-      press.key = ShortcutKey::F;
+      press.key = ShortcutKey::kF;
       break;
     case GDK_KEY_g:
-      press.key = ShortcutKey::G;
+      press.key = ShortcutKey::kG;
       break;
     case GDK_KEY_p:
-      press.key = ShortcutKey::P;
+      press.key = ShortcutKey::kP;
       break;
     case GDK_KEY_F3:
-      press.key = ShortcutKey::F3;
+      press.key = ShortcutKey::kF3;
       break;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
-      press.key = ShortcutKey::Enter;
+      press.key = ShortcutKey::kEnter;
       break;
     case GDK_KEY_Escape:
-      press.key = ShortcutKey::Escape;
+      press.key = ShortcutKey::kEscape;
       break;
     default:
       break;
@@ -106,19 +106,19 @@ gboolean MainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
   const auto action = shell_shortcut(key_press_of(event), self->find_bar_->has_focus());
   if (!action) return FALSE;
   switch (*action) {
-    case ShellAction::ShowFindBar:
+    case ShellAction::kShowFindBar:
       self->find_bar_->open();
       break;
-    case ShellAction::FindNext:
+    case ShellAction::kFindNext:
       self->find_bar_->next();
       break;
-    case ShellAction::FindPrevious:
+    case ShellAction::kFindPrevious:
       self->find_bar_->previous();
       break;
-    case ShellAction::CloseFindBar:
+    case ShellAction::kCloseFindBar:
       self->find_bar_->close();
       break;
-    case ShellAction::Print:
+    case ShellAction::kPrint:
       if (self->print_) self->print_();
       break;
   }

@@ -180,55 +180,55 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
   };
   for (const ContextMenuItem item : context_menu_items(target, actions.developer_tools)) {
     switch (item) {
-      case ContextMenuItem::SpellingEntries:
+      case ContextMenuItem::kSpellingEntries:
         for (WebKitContextMenuItem* entry : stock.take_spelling()) add(entry);
         break;
-      case ContextMenuItem::OpenLinkInBrowser:
+      case ContextMenuItem::kOpenLinkInBrowser:
         add(action_item(
             "open-link-in-browser", "Open Link in Browser",
             [open = actions.open_in_browser, link_uri] { open(link_uri); },
             opens_in_browser(link_uri)));
         break;
-      case ContextMenuItem::CopyLinkAddress:
+      case ContextMenuItem::kCopyLinkAddress:
         add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "Copy Link Address"));
         break;
-      case ContextMenuItem::CopyImage:
+      case ContextMenuItem::kCopyImage:
         add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "Copy Image"));
         break;
-      case ContextMenuItem::CopyImageAddress:
+      case ContextMenuItem::kCopyImageAddress:
         add(named(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, "Copy Image Address"));
         break;
-      case ContextMenuItem::Undo:
+      case ContextMenuItem::kUndo:
         add(action_item("undo", "Undo", edit(WEBKIT_EDITING_COMMAND_UNDO)));
         break;
-      case ContextMenuItem::Redo:
+      case ContextMenuItem::kRedo:
         add(action_item("redo", "Redo", edit(WEBKIT_EDITING_COMMAND_REDO)));
         break;
-      case ContextMenuItem::Cut:
+      case ContextMenuItem::kCut:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_CUT, "Cut"));
         break;
-      case ContextMenuItem::Copy:
+      case ContextMenuItem::kCopy:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_COPY, "Copy"));
         break;
-      case ContextMenuItem::Paste:
+      case ContextMenuItem::kPaste:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_PASTE, "Paste"));
         break;
-      case ContextMenuItem::Delete:
+      case ContextMenuItem::kDelete:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_DELETE, "Delete"));
         break;
-      case ContextMenuItem::SelectAll:
+      case ContextMenuItem::kSelectAll:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "Select All"));
         break;
-      case ContextMenuItem::Reload:
+      case ContextMenuItem::kReload:
         add(action_item("reload", "Reload", [reload = actions.reload] { after_menu(reload); }));
         break;
-      case ContextMenuItem::Print:
+      case ContextMenuItem::kPrint:
         add(action_item("print", "Print…", [print = actions.print] { after_menu(print); }));
         break;
-      case ContextMenuItem::InspectElement:
+      case ContextMenuItem::kInspectElement:
         add(stock.take(WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, "Inspect Element"));
         break;
-      case ContextMenuItem::Separator:
+      case ContextMenuItem::kSeparator:
         append_separator(menu);
         break;
     }

@@ -8,7 +8,7 @@ namespace vorn {
 namespace {
 
 TEST(AppContext, BridgeOriginsAreWhatPagesReport) {
-  static const std::array<std::uint8_t, 4096> icon{};
+  static const std::array<std::uint8_t, 4096> kIcon{};
   const struct {
     const char* remote_url;
     const char* origin;
@@ -21,7 +21,7 @@ TEST(AppContext, BridgeOriginsAreWhatPagesReport) {
       {"https://0x7f.1:8443", "https://127.0.0.1:8443"},
   };
   for (const auto& c : cases) {
-    CompiledInputs inputs{{}, icon, c.remote_url, "", false, std::nullopt};
+    CompiledInputs inputs{{}, kIcon, c.remote_url, "", false, std::nullopt};
     const AppContext context = build_app_context(inputs);
     EXPECT_EQ(context.access.remote_origin, c.origin) << c.remote_url;
     EXPECT_EQ(context.access.bridge_origins,

@@ -15,19 +15,19 @@ TEST(WaylandSocket, AbsoluteSocketsAreLetInWhereTheSandboxCanTakeThem) {
     Kind kind;
     std::string path;
   } cases[] = {
-      {"", Kind::given, ""},           // unset: GTK and the sandbox take wayland-0
-      {"wayland-0", Kind::given, ""},  // the usual name in the runtime folder
-      {"wayland-1", Kind::given, ""},
-      {"/run/user/1000/wayland-0", Kind::let_in, "/run/user/1000/wayland-0"},
-      {"/tmp/compositor/wayland-7", Kind::let_in, "/tmp/compositor/wayland-7"},
-      {"/tmp//compositor/./wayland-7", Kind::let_in, "/tmp/compositor/wayland-7"},
-      {"/wayland-0", Kind::let_in, "/wayland-0"},
-      {"/proc/self/root/run/wayland-0", Kind::unreachable, ""},
-      {"/dev/shm/wayland-0", Kind::unreachable, ""},
-      {"/sys/wayland-0", Kind::unreachable, ""},
-      {"/tmp/../proc/1/root/wayland-0", Kind::unreachable, ""},
-      {"/", Kind::unreachable, ""},
-      {"/tmp/compositor/", Kind::unreachable, ""},  // a folder, not a socket
+      {"", Kind::kGiven, ""},           // unset: GTK and the sandbox take wayland-0
+      {"wayland-0", Kind::kGiven, ""},  // the usual name in the runtime folder
+      {"wayland-1", Kind::kGiven, ""},
+      {"/run/user/1000/wayland-0", Kind::kLetIn, "/run/user/1000/wayland-0"},
+      {"/tmp/compositor/wayland-7", Kind::kLetIn, "/tmp/compositor/wayland-7"},
+      {"/tmp//compositor/./wayland-7", Kind::kLetIn, "/tmp/compositor/wayland-7"},
+      {"/wayland-0", Kind::kLetIn, "/wayland-0"},
+      {"/proc/self/root/run/wayland-0", Kind::kUnreachable, ""},
+      {"/dev/shm/wayland-0", Kind::kUnreachable, ""},
+      {"/sys/wayland-0", Kind::kUnreachable, ""},
+      {"/tmp/../proc/1/root/wayland-0", Kind::kUnreachable, ""},
+      {"/", Kind::kUnreachable, ""},
+      {"/tmp/compositor/", Kind::kUnreachable, ""},  // a folder, not a socket
   };
   for (const auto& c : cases) {
     const WaylandSocketAccess access = wayland_socket_access(c.display);

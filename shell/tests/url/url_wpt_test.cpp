@@ -30,7 +30,7 @@ void PrintTo(const WptCase& wpt_case, std::ostream* os) { *os << wpt_case.data.a
 constexpr const char* kUrlTestData = VORN_TEST_DATA_DIR "/wpt/urltestdata.json";
 constexpr const char* kToAsciiData = VORN_TEST_DATA_DIR "/wpt/toascii.json";
 
-std::vector<WptCase> LoadCases(const char* path) {
+std::vector<WptCase> load_cases(const char* path) {
   std::ifstream file(path);
   std::vector<WptCase> cases;
   if (!file) return cases;
@@ -46,7 +46,7 @@ std::vector<WptCase> LoadCases(const char* path) {
 // valid Punycode of a valid label; it still expects these hosts to parse. They are failures now:
 // "xn--" decodes to nothing, "xn--pokxncvks" to compatibility characters that the mapping step
 // would have replaced.
-bool HasSupersededLabel(const nlohmann::json& data) {
+bool has_superseded_label(const nlohmann::json& data) {
   static const std::set<std::string> kInvalidAceLabels = {"xn--", "xn--pokxncvks"};
   if (!data.contains("hostname")) return false;
   std::istringstream labels(data.at("hostname").get<std::string>());
@@ -60,7 +60,7 @@ class UrlWptTest : public testing::TestWithParam<WptCase> {};
 
 TEST_P(UrlWptTest, MatchesExpectedRecord) {
   nlohmann::json data = GetParam().data;
-  if (HasSupersededLabel(data)) {
+  if (has_superseded_label(data)) {
     data = {{"input", data.at("input")}, {"base", data.at("base")}, {"failure", true}};
   }
   const std::string input = data.at("input").get<std::string>();
@@ -100,12 +100,12 @@ TEST_P(UrlWptTest, MatchesExpectedRecord) {
   EXPECT_EQ(reparsed->href(), url->href());
 }
 
-std::string CaseName(const testing::TestParamInfo<WptCase>& info) {
+std::string case_name(const testing::TestParamInfo<WptCase>& info) {
   return "Case" + std::to_string(info.param.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlWptTest, testing::ValuesIn(LoadCases(kUrlTestData)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlWptTest, testing::ValuesIn(load_cases(kUrlTestData)),
+                         case_name);
 
 class UrlToAsciiTest : public testing::TestWithParam<WptCase> {};
 
@@ -123,13 +123,13 @@ TEST_P(UrlToAsciiTest, HostMatchesExpectedOutput) {
   EXPECT_EQ(url->pathname(), "/x");
 }
 
-INSTANTIATE_TEST_SUITE_P(ToAscii, UrlToAsciiTest, testing::ValuesIn(LoadCases(kToAsciiData)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(ToAscii, UrlToAsciiTest, testing::ValuesIn(load_cases(kToAsciiData)),
+                         case_name);
 
 // Guards against a data file silently going missing, which would leave no cases above.
 TEST(UrlWptDataTest, DataFilesHaveCases) {
-  EXPECT_GT(LoadCases(kUrlTestData).size(), 500u) << "read from " << kUrlTestData;
-  EXPECT_GT(LoadCases(kToAsciiData).size(), 40u) << "read from " << kToAsciiData;
+  EXPECT_GT(load_cases(kUrlTestData).size(), 500u) << "read from " << kUrlTestData;
+  EXPECT_GT(load_cases(kToAsciiData).size(), 40u) << "read from " << kToAsciiData;
 }
 
 }  // namespace

@@ -13,28 +13,28 @@ TEST(ContextMenuItems, AllowListByWhatIsUnderThePointer) {
     PointerTarget target;
     std::vector<ContextMenuItem> items;
   } cases[] = {
-      {"page", {}, {Reload, Print}},
-      {"link", {.link = true}, {OpenLinkInBrowser, CopyLinkAddress}},
-      {"image", {.image = true}, {CopyImage, CopyImageAddress}},
-      {"selection", {.selection = true}, {Copy}},
+      {"page", {}, {kReload, kPrint}},
+      {"link", {.link = true}, {kOpenLinkInBrowser, kCopyLinkAddress}},
+      {"image", {.image = true}, {kCopyImage, kCopyImageAddress}},
+      {"selection", {.selection = true}, {kCopy}},
       {"image in a link",
        {.link = true, .image = true},
-       {OpenLinkInBrowser, CopyLinkAddress, Separator, CopyImage, CopyImageAddress}},
+       {kOpenLinkInBrowser, kCopyLinkAddress, kSeparator, kCopyImage, kCopyImageAddress}},
       {"selected link",
        {.link = true, .selection = true},
-       {OpenLinkInBrowser, CopyLinkAddress, Separator, Copy}},
+       {kOpenLinkInBrowser, kCopyLinkAddress, kSeparator, kCopy}},
       {"editable",
        {.editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
-        SelectAll}},
+       {kSpellingEntries, kSeparator, kUndo, kRedo, kSeparator, kCut, kCopy, kPaste, kDelete,
+        kSeparator, kSelectAll}},
       {"selection in an editable field",
        {.selection = true, .editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
-        SelectAll}},
+       {kSpellingEntries, kSeparator, kUndo, kRedo, kSeparator, kCut, kCopy, kPaste, kDelete,
+        kSeparator, kSelectAll}},
       {"editable link",  // a contenteditable holding a link: the field's entries win
        {.link = true, .editable = true},
-       {SpellingEntries, Separator, Undo, Redo, Separator, Cut, Copy, Paste, Delete, Separator,
-        SelectAll}},
+       {kSpellingEntries, kSeparator, kUndo, kRedo, kSeparator, kCut, kCopy, kPaste, kDelete,
+        kSeparator, kSelectAll}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(context_menu_items(c.target, false), c.items) << c.name;
@@ -42,10 +42,10 @@ TEST(ContextMenuItems, AllowListByWhatIsUnderThePointer) {
 }
 
 TEST(ContextMenuItems, InspectElementOnlyWithDeveloperTools) {
-  const std::vector<ContextMenuItem> page{Reload, Print, Separator, InspectElement};
+  const std::vector<ContextMenuItem> page{kReload, kPrint, kSeparator, kInspectElement};
   EXPECT_EQ(context_menu_items({}, true), page);
-  const std::vector<ContextMenuItem> link{OpenLinkInBrowser, CopyLinkAddress, Separator,
-                                          InspectElement};
+  const std::vector<ContextMenuItem> link{kOpenLinkInBrowser, kCopyLinkAddress, kSeparator,
+                                          kInspectElement};
   EXPECT_EQ(context_menu_items({.link = true}, true), link);
 }
 
