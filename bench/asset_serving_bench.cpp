@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/app_origin.hpp"
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
+#include "core/url/app_origin.hpp"
 
 namespace {
 
@@ -40,10 +40,10 @@ void decompress_only(benchmark::State& state, const vorn::EmbeddedAsset* asset,
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const vorn::AssetTable table(vorn::embedded_assets());
-  for (const vorn::EmbeddedAsset& asset : table.entries()) {
+  static const vorn::AssetTable kTable(vorn::embedded_assets());
+  for (const vorn::EmbeddedAsset& asset : kTable.entries()) {
     const std::string key(asset.key);
-    benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &table,
+    benchmark::RegisterBenchmark(("answer" + key).c_str(), answer_request, &kTable,
                                  std::string(vorn::kAppOrigin) + key, asset.size);
     benchmark::RegisterBenchmark(("brotli" + key).c_str(), decompress_only, &asset, asset.size);
   }

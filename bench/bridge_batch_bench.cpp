@@ -14,9 +14,9 @@
 #include <utility>
 #include <variant>
 
-#include "core/batch_answers.hpp"
-#include "core/bridge_message.hpp"
-#include "core/command_dispatcher.hpp"
+#include "core/bridge/batch_answers.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/command_dispatcher.hpp"
 
 namespace {
 

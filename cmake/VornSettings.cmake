@@ -46,7 +46,8 @@ if(NOT VORN_REMOTE_URL STREQUAL _vorn_canonical)
 endif()
 set(VORN_REMOTE_HOST "${_vorn_host}")
 # The web view never connects to the ports of other kinds of service (the Fetch Standard's bad
-# ports, which shell/core/restricted_port.cpp lists too): on one of them the window stays blank.
+# ports, which shell/core/navigation/restricted_port.cpp lists too): on one of them the window
+# stays blank.
 set(_vorn_restricted_ports
     0 1 7 9 11 13 15 17 19 20 21 22 23 25 37 42 43 53 69 77 79 87 95 101 102 103 104 109 110 111
     113 115 117 119 123 135 137 139 143 161 179 389 427 465 512 513 514 515 526 530 531 532 540

@@ -81,7 +81,7 @@ export function createSessionStore({
   function backend() {
     if (!backendPromise) {
       backendPromise = (async () => {
-        let store = null;
+        let store;
         try {
           store = storage();
         } catch {

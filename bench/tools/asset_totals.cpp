@@ -1,7 +1,7 @@
 // Prints the embedded asset table's totals as JSON: entries, compressed and uncompressed bytes.
 #include <cstdio>
 
-#include "core/asset_table.hpp"
+#include "core/assets/asset_table.hpp"
 
 int main() {
   std::size_t compressed = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/app_context.hpp"
+#include "core/startup/app_context.hpp"
 
 namespace vorn {
 

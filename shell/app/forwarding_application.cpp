@@ -32,10 +32,10 @@ void class_init(gpointer klass, gpointer) {
 }
 
 GType forwarding_application_type() {
-  static const GType type = g_type_register_static_simple(
+  static const GType kType = g_type_register_static_simple(
       G_TYPE_APPLICATION, "VornForwardingApplication", sizeof(GApplicationClass), class_init,
       sizeof(GApplication), nullptr, static_cast<GTypeFlags>(0));
-  return type;
+  return kType;
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ InstanceLock::~InstanceLock() {
 }
 
 InstanceLock::State InstanceLock::try_acquire() {
-  if (acquired_) return State::acquired;
+  if (acquired_) return State::kAcquired;
   if (fd_ < 0) {
     fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return State::unavailable;
+    if (fd_ < 0) return State::kUnavailable;
   }
   // A record lock belongs to this process alone and ends with it. A flock() lock belongs to the
   // open file, which the web processes' launcher passes on to them: a web process outliving a
@@ -29,9 +29,9 @@ InstanceLock::State InstanceLock::try_acquire() {
   region.l_whence = SEEK_SET;
   if (fcntl(fd_, F_SETLK, &region) == 0) {
     acquired_ = true;
-    return State::acquired;
+    return State::kAcquired;
   }
-  return errno == EACCES || errno == EAGAIN ? State::held_elsewhere : State::unavailable;
+  return errno == EACCES || errno == EAGAIN ? State::kHeldElsewhere : State::kUnavailable;
 }
 
 std::string instance_lock_path(const std::string& identifier) {

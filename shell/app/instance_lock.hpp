@@ -10,9 +10,9 @@ namespace vorn {
 class InstanceLock {
  public:
   enum class State {
-    acquired,        // this process holds the lock: no other instance runs
-    held_elsewhere,  // another instance holds it
-    unavailable,     // the lock file cannot be used; nothing is known
+    kAcquired,       // this process holds the lock: no other instance runs
+    kHeldElsewhere,  // another instance holds it
+    kUnavailable,    // the lock file cannot be used; nothing is known
   };
 
   explicit InstanceLock(std::string path);

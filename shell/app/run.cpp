@@ -15,9 +15,9 @@
 #include "backend_loader.hpp"
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
-#include "core/graphics_device.hpp"
-#include "core/lasting_switches.hpp"
-#include "core/start_switches.hpp"
+#include "core/startup/graphics_device.hpp"
+#include "core/startup/lasting_switches.hpp"
+#include "core/startup/start_switches.hpp"
 #include "forwarding_application.hpp"
 #include "instance_lock.hpp"
 #include "running_instance.hpp"
@@ -133,7 +133,7 @@ void run() {
   // open a second window over the first.
   InstanceLock lock(instance_lock_path(kApplicationId));
   if (wait_for_running_instance(lock, kApplicationId, kRunningInstancePatience) ==
-      InstanceSearch::unreachable) {
+      InstanceSearch::kUnreachable) {
     fatal(unreachable_instance_message(arguments));
   }
 
@@ -143,7 +143,7 @@ void run() {
     const int status = g_application_run(app, argc, argv.data());
     std::exit(status);
   }
-  if (lock.try_acquire() == InstanceLock::State::held_elsewhere) {
+  if (lock.try_acquire() == InstanceLock::State::kHeldElsewhere) {
     // The running instance lost the bus name between our look and our registration.
     fatal(unreachable_instance_message(arguments));
   }

@@ -32,9 +32,9 @@ InstanceSearch wait_for_running_instance(InstanceLock& lock, const std::string& 
                                          std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    if (lock.try_acquire() != InstanceLock::State::held_elsewhere) return InstanceSearch::none;
-    if (name_has_owner(name)) return InstanceSearch::on_bus;
-    if (std::chrono::steady_clock::now() >= deadline) return InstanceSearch::unreachable;
+    if (lock.try_acquire() != InstanceLock::State::kHeldElsewhere) return InstanceSearch::kNone;
+    if (name_has_owner(name)) return InstanceSearch::kOnBus;
+    if (std::chrono::steady_clock::now() >= deadline) return InstanceSearch::kUnreachable;
     std::this_thread::sleep_for(kPollInterval);
   }
 }

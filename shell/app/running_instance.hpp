@@ -9,9 +9,9 @@
 namespace vorn {
 
 enum class InstanceSearch {
-  on_bus,       // the running instance owns its name on the session bus: forward to it
-  none,         // no other instance runs (the lock is ours now, or cannot be used)
-  unreachable,  // another instance runs but did not appear on the bus in time
+  kOnBus,        // the running instance owns its name on the session bus: forward to it
+  kNone,         // no other instance runs (the lock is ours now, or cannot be used)
+  kUnreachable,  // another instance runs but did not appear on the bus in time
 };
 
 // For a start that finds the lock held: waits up to `patience` for the running instance to own

@@ -11,11 +11,11 @@ constexpr guint kReconnectIntervalMs = 1000;
 // A command line handed over by another process. GApplication makes an object of its own
 // private subclass for those; ours tells the same (g_application_command_line_get_is_remote).
 GType forwarded_command_line_type() {
-  static const GType type = g_type_register_static_simple(
+  static const GType kType = g_type_register_static_simple(
       G_TYPE_APPLICATION_COMMAND_LINE, "VornForwardedCommandLine",
       sizeof(GApplicationCommandLineClass), nullptr, sizeof(GApplicationCommandLine), nullptr,
       static_cast<GTypeFlags>(0));
-  return type;
+  return kType;
 }
 
 // The part of GApplication's own interface that a second start calls: it checks that the
@@ -136,11 +136,11 @@ bool SessionBusKeeper::serve(GDBusConnection* connection) {
   g_signal_connect(connection, "closed", G_CALLBACK(on_closed), this);
   if (g_dbus_connection_is_closed(connection)) return false;
 
-  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
+  static const GDBusInterfaceVTable kVtable{on_method_call, nullptr, nullptr, {}};
   actions_export_ = g_dbus_connection_export_action_group(connection, object_path_.c_str(),
                                                           G_ACTION_GROUP(app_), nullptr);
   object_registration_ = g_dbus_connection_register_object(
-      connection, object_path_.c_str(), application_interface(), &vtable, this, nullptr, nullptr);
+      connection, object_path_.c_str(), application_interface(), &kVtable, this, nullptr, nullptr);
   if (actions_export_ == 0 || object_registration_ == 0) return false;
   // Queued if someone holds the name: it comes to us when they let go.
   name_ownership_ = g_bus_own_name_on_connection(

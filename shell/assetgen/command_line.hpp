@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/define_substitution.hpp"
+#include "core/assets/define_substitution.hpp"
 
 namespace vorn::assetgen {
 

@@ -39,7 +39,7 @@ std::string render_embedded_assets_source(const std::vector<CompressedAsset>& as
       "#include <span>\n"
       "#include <string_view>\n"
       "\n"
-      "#include \"core/asset_table.hpp\"\n"
+      "#include \"core/assets/asset_table.hpp\"\n"
       "\n";
   if (assets.empty()) {
     out += "std::span<const vorn::EmbeddedAsset> vorn::embedded_assets() { return {}; }\n";

@@ -19,7 +19,7 @@
 #include "asset_sources.hpp"
 #include "brotli_compress.hpp"
 #include "command_line.hpp"
-#include "core/define_substitution.hpp"
+#include "core/assets/define_substitution.hpp"
 #include "generated_source.hpp"
 
 namespace fs = std::filesystem;

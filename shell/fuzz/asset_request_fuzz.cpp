@@ -16,18 +16,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/asset_response.hpp"
-#include "core/asset_table.hpp"
-#include "core/brotli_decompress.hpp"
-#include "core/content_type.hpp"
-#include "core/utf8_repair.hpp"
+#include "core/assets/asset_response.hpp"
+#include "core/assets/asset_table.hpp"
+#include "core/assets/brotli_decompress.hpp"
+#include "core/assets/content_type.hpp"
+#include "core/assets/utf8_repair.hpp"
 
 namespace {
 
 constexpr std::string_view kOrigin = "vorn-app://localhost";
 constexpr std::string_view kNotFoundPrefix = "asset not found: ";
 
-std::vector<std::uint8_t> Compress(std::string_view text) {
+std::vector<std::uint8_t> compress(std::string_view text) {
   std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
   std::vector<std::uint8_t> out(size);
   if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> Compress(std::string_view text) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view text) { return vorn::repair_utf8(text) == text; }
+bool is_valid_utf8(std::string_view text) { return vorn::repair_utf8(text) == text; }
 
 const std::set<std::string_view> kContentTypes = {
     "text/html",     "text/javascript", "text/css",          "application/json",
@@ -67,7 +67,7 @@ struct Fixture {
         {"/bad.html", "<p>caf\xE9</p>"},
     };
     for (const auto& [key, body] : pages) {
-      values[key] = Compress(body);
+      values[key] = compress(body);
       sizes[key] = body.size();
       bodies.insert(key.ends_with(".html") ? vorn::repair_utf8(body) : body);
     }
@@ -81,8 +81,8 @@ struct Fixture {
   }
 };
 
-void CheckAnswer(const Fixture& fixture, const vorn::HttpResponse& response,
-                 bool start_page_damaged) {
+void check_answer(const Fixture& fixture, const vorn::HttpResponse& response,
+                  bool start_page_damaged) {
   if (response.headers.size() != 2 || response.headers[0].first != "Content-Type" ||
       response.headers[1].first != "Access-Control-Allow-Origin" ||
       response.headers[1].second != kOrigin) {
@@ -98,7 +98,7 @@ void CheckAnswer(const Fixture& fixture, const vorn::HttpResponse& response,
   // Only a damaged start page may leave an address unanswered.
   if (!start_page_damaged || response.status != 500 || content_type != "text/plain" ||
       !response.body.starts_with(kNotFoundPrefix) ||
-      !IsValidUtf8(std::string_view(response.body).substr(kNotFoundPrefix.size()))) {
+      !is_valid_utf8(std::string_view(response.body).substr(kNotFoundPrefix.size()))) {
     std::abort();
   }
 }
@@ -106,20 +106,20 @@ void CheckAnswer(const Fixture& fixture, const vorn::HttpResponse& response,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Fixture fixture(false);
-  static const vorn::AssetTable table(fixture.entries);
-  static const Fixture damaged_fixture(true);
-  static const vorn::AssetTable damaged_table(damaged_fixture.entries);
+  static const Fixture kFixture(false);
+  static const vorn::AssetTable kTable(kFixture.entries);
+  static const Fixture kDamagedFixture(true);
+  static const vorn::AssetTable kDamagedTable(kDamagedFixture.entries);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   for (const std::string& url : {std::string(input), std::string(kOrigin) + std::string(input)}) {
-    CheckAnswer(fixture, vorn::answer_asset_request(table, url, kOrigin), false);
-    CheckAnswer(damaged_fixture, vorn::answer_asset_request(damaged_table, url, kOrigin), true);
+    check_answer(kFixture, vorn::answer_asset_request(kTable, url, kOrigin), false);
+    check_answer(kDamagedFixture, vorn::answer_asset_request(kDamagedTable, url, kOrigin), true);
   }
 
   const std::string repaired = vorn::repair_utf8(input);
-  if (!IsValidUtf8(repaired)) std::abort();
-  if (IsValidUtf8(input) && repaired != input) std::abort();
+  if (!is_valid_utf8(repaired)) std::abort();
+  if (is_valid_utf8(input) && repaired != input) std::abort();
 
   if (!kContentTypes.contains(vorn::content_type_for(input, input))) std::abort();
   (void)vorn::brotli_decompress({data, size}, size * 4);

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <variant>
 
-#include "core/batch_answers.hpp"
-#include "core/bridge_message.hpp"
-#include "core/browser_address.hpp"
-#include "core/call_reply.hpp"
-#include "core/command_dispatcher.hpp"
-#include "core/event_name.hpp"
+#include "core/backend.hpp"
+#include "core/bridge/batch_answers.hpp"
+#include "core/bridge/bridge_message.hpp"
+#include "core/bridge/command_dispatcher.hpp"
+#include "core/bridge/event_name.hpp"
+#include "core/sign_in/browser_address.hpp"
 
 namespace {
 
@@ -72,13 +72,13 @@ struct Expected {
   bool prefix_only = false;
 };
 
-const json* StringMember(const json& args, const char* key) {
+const json* string_member(const json& args, const char* key) {
   if (!args.is_object()) return nullptr;
   const auto it = args.find(key);
   return it != args.end() && it->is_string() ? &*it : nullptr;
 }
 
-Expected ExpectedAnswer(const vorn::InvokeCall& call) {
+Expected expected_answer(const vorn::InvokeCall& call) {
   const auto argument_error = [&](const char* key) {
     const std::string prefix =
         "invalid args `" + std::string(key) + "` for command `" + call.command + "`: ";
@@ -89,13 +89,13 @@ Expected ExpectedAnswer(const vorn::InvokeCall& call) {
     return Expected{std::nullopt, prefix + "invalid type: ", true};
   };
   if (call.command == "greet") {
-    const json* name = StringMember(call.args, "name");
+    const json* name = string_member(call.args, "name");
     if (name == nullptr) return argument_error("name");
     return Expected{"Hello, " + name->get<std::string>() + "! Welcome to Vorn", ""};
   }
   if (call.command == "get_app_version") return Expected{std::string(vorn::kAppVersion), ""};
   if (call.command == "open_oauth_url") {
-    const json* url = StringMember(call.args, "url");
+    const json* url = string_member(call.args, "url");
     if (url == nullptr) return argument_error("url");
     const auto launch = vorn::browser_launch(url->get<std::string>());
     if (launch.refusal) {
@@ -110,14 +110,14 @@ Expected ExpectedAnswer(const vorn::InvokeCall& call) {
   return Expected{std::nullopt, "Command " + call.command + " not found"};
 }
 
-void CheckEncodes(const std::string& reply) {
+void check_encodes(const std::string& reply) {
   if (!json::accept(reply)) std::abort();
 }
 
 FakeOpener opener;
 
 // What the bridge does with an invoke call.
-void Answer(const vorn::InvokeCall& call, vorn::CallReply reply,
+void answer(const vorn::InvokeCall& call, vorn::CallReply reply,
             const vorn::CommandContext& context) {
   if (vorn::dispatch_command(call.command, call.args, reply, context) == vorn::Dispatch::kUnknown) {
     if (reply.answered()) std::abort();  // an unknown command must leave the reply alone
@@ -125,36 +125,36 @@ void Answer(const vorn::InvokeCall& call, vorn::CallReply reply,
   }
 }
 
-void CheckAnswers(const vorn::InvokeCall& call, const Answers& answers) {
+void check_answers(const vorn::InvokeCall& call, const Answers& answers) {
   if (answers.count != 1) std::abort();
-  const Expected expected = ExpectedAnswer(call);
+  const Expected expected = expected_answer(call);
   if (expected.value) {
     if (answers.value != expected.value) std::abort();
-    CheckEncodes(vorn::encode_reply_value(*answers.value));
+    check_encodes(vorn::encode_reply_value(*answers.value));
   } else {
     if (!answers.error) std::abort();
     if (expected.prefix_only ? !answers.error->starts_with(expected.error_prefix)
                              : *answers.error != expected.error_prefix) {
       std::abort();
     }
-    CheckEncodes(vorn::encode_reply_error(*answers.error));
+    check_encodes(vorn::encode_reply_error(*answers.error));
   }
 }
 
 // A call sent on its own, as the page-world script sends a call that answers later.
-void CheckInvoke(const vorn::InvokeCall& call) {
-  static const vorn::CommandContext inline_context{opener,
+void check_invoke(const vorn::InvokeCall& call) {
+  static const vorn::CommandContext kInlineContext{opener,
                                                    [](std::function<void()> task) { task(); },
                                                    [](std::function<void()> task) { task(); }};
   Answers answers;
-  Answer(call, vorn::CallReply(std::make_unique<CountingSink>(answers)), inline_context);
+  answer(call, vorn::CallReply(std::make_unique<CountingSink>(answers)), kInlineContext);
   // The reply is gone here: a call it never answered would have been rejected as dropped.
-  CheckAnswers(call, answers);
+  check_answers(call, answers);
 }
 
 // The batch is answered as the bridge answers it, while the text is read; `batch` is the same
 // text decoded whole, to check the reply against.
-void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
+void check_batch(std::string_view text_read, const vorn::BridgeBatch& batch) {
   // Nothing answered in the batch may start background work: that belongs to deferred calls.
   bool started_work = false;
   const vorn::CommandContext context{opener,
@@ -164,7 +164,7 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
       [&](std::string_view origin, const vorn::BridgeCall& call, vorn::CallReply reply) {
         if (origin != batch.origin) std::abort();
         if (const auto* invoke = std::get_if<vorn::InvokeCall>(&call)) {
-          Answer(*invoke, std::move(reply), context);
+          answer(*invoke, std::move(reply), context);
         } else if (const auto* listen = std::get_if<vorn::ListenCall>(&call)) {
           if (vorn::is_valid_event_name(listen->event)) {
             reply.resolve(nullptr);
@@ -207,7 +207,7 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
         if (invoke->command != original.command || invoke->args.dump() != original.args.dump()) {
           std::abort();
         }
-        CheckInvoke(*invoke);
+        check_invoke(*invoke);
       }
       continue;
     }
@@ -227,7 +227,7 @@ void CheckBatch(std::string_view text_read, const vorn::BridgeBatch& batch) {
     if (const auto* malformed = std::get_if<vorn::MalformedMessage>(&entry)) {
       if (got.error != "Malformed bridge message: " + malformed->reason) std::abort();
     } else if (const auto* invoke = std::get_if<vorn::InvokeCall>(call)) {
-      CheckAnswers(*invoke, got);
+      check_answers(*invoke, got);
     } else if (vorn::is_valid_event_name(std::get<vorn::ListenCall>(*call).event)
                    ? got.value != json(nullptr)
                    : got.error != std::string(vorn::kInvalidEventNameMessage)) {
@@ -249,15 +249,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (const auto* batch = std::get_if<vorn::BridgeBatch>(&decoded)) {
-    CheckBatch(text, *batch);
+    check_batch(text, *batch);
     return 0;
   }
   const auto& message = std::get<vorn::BridgeMessage>(decoded);
   if (const auto* invoke = std::get_if<vorn::InvokeCall>(&message.call)) {
-    CheckInvoke(*invoke);
+    check_invoke(*invoke);
   } else if (const auto* listen = std::get_if<vorn::ListenCall>(&message.call)) {
     if (vorn::is_valid_event_name(listen->event)) {
-      CheckEncodes(vorn::encode_event(listen->event, json(message.origin)));
+      check_encodes(vorn::encode_event(listen->event, json(message.origin)));
     }
   }
   return 0;

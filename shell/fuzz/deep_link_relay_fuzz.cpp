@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/deep_link_relay.hpp"
+#include "core/sign_in/deep_link_relay.hpp"
 #include "core/url/url.hpp"
 
 namespace {
 
 using json = nlohmann::json;
 
-std::vector<std::string> SplitLinks(std::string_view input) {
+std::vector<std::string> split_links(std::string_view input) {
   std::vector<std::string> links;
   std::size_t start = 0;
   while (true) {
@@ -33,7 +33,7 @@ std::vector<std::string> SplitLinks(std::string_view input) {
 }
 
 // The payload must be what follows "#" in the link's serialisation, or else what follows "?".
-bool ComesFromLink(const std::string& link, const std::string& payload) {
+bool comes_from_link(const std::string& link, const std::string& payload) {
   const std::optional<vorn::url::Url> url = vorn::url::parse(link);
   if (!url) return false;
   const std::string href = url->href();
@@ -52,7 +52,7 @@ bool ComesFromLink(const std::string& link, const std::string& payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> links =
-      SplitLinks(std::string_view(reinterpret_cast<const char*>(data), size));
+      split_links(std::string_view(reinterpret_cast<const char*>(data), size));
 
   std::vector<std::string> emitted;
   vorn::relay_deep_links(links, [&](std::string_view name, const json& payload) {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> payload = vorn::deep_link_payload(link);
     if (!payload) continue;
     if (next >= emitted.size() || emitted[next] != *payload) std::abort();
-    if (payload->empty() || !ComesFromLink(link, *payload)) std::abort();
+    if (payload->empty() || !comes_from_link(link, *payload)) std::abort();
     ++next;
   }
   if (next != emitted.size()) std::abort();

@@ -14,7 +14,7 @@ namespace {
 
 using vorn::url::Url;
 
-void CheckReparsesToItself(const Url& url) {
+void check_reparses_to_itself(const Url& url) {
   const std::string href = url.href();
   // The getters must hold together too.
   const std::string parts = url.protocol() + url.username() + url.password() + url.host() +
@@ -25,7 +25,7 @@ void CheckReparsesToItself(const Url& url) {
   if (!again || again->href() != href) std::abort();
 }
 
-const Url& BaseAt(std::size_t index) {
+const Url& base_at(std::size_t index) {
   static const Url kBases[] = {
       *vorn::url::parse("https://user:pass@example.com:8080/a/b/c?q=1#f"),
       *vorn::url::parse("file:///C:/dir/file"),
@@ -39,12 +39,12 @@ const Url& BaseAt(std::size_t index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (const std::optional<Url> url = vorn::url::parse(input)) CheckReparsesToItself(*url);
+  if (const std::optional<Url> url = vorn::url::parse(input)) check_reparses_to_itself(*url);
   // The first byte picks a base for a relative parse of the rest.
   if (size > 0) {
-    const Url& base = BaseAt(data[0]);
+    const Url& base = base_at(data[0]);
     if (const std::optional<Url> url = vorn::url::parse(input.substr(1), &base)) {
-      CheckReparsesToItself(*url);
+      check_reparses_to_itself(*url);
     }
   }
   return 0;

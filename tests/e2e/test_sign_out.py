@@ -80,9 +80,16 @@ def desktop(tmp_path, binary, keyring_storage):
 
 
 def login_state(session):
+    """What the login page shows once it has looked for a stored session. Its button shows from the
+    start, so the page's own answer is awaited before the button can mean "signed out"."""
     open_page(session, "/login.html")
-    view = login_settles(session, lambda v: v["card"] or (v["button"] == "inline-flex" and not v["disabled"]))
-    return "signed in" if view["card"] else "signed out"
+    stored = session.settle("import('/auth.js').then((auth) => auth.getSession()).then((s) => s !== null)")
+    assert "value" in stored, stored
+    if stored["value"]:
+        login_settles(session, lambda v: v["card"])
+        return "signed in"
+    login_settles(session, lambda v: not v["card"] and v["button"] == "inline-flex" and not v["disabled"])
+    return "signed out"
 
 
 def test_a_sign_out_on_a_full_disk_sticks_or_the_user_is_told(launch_app, desktop, keyring_storage):

@@ -10,7 +10,7 @@ namespace vorn::url {
 
 namespace {
 
-bool IsForbiddenHostCodePoint(char c) {
+bool is_forbidden_host_code_point(char c) {
   switch (c) {
     case '\0':
     case '\t':
@@ -35,23 +35,23 @@ bool IsForbiddenHostCodePoint(char c) {
   }
 }
 
-bool IsForbiddenDomainCodePoint(char c) {
+bool is_forbidden_domain_code_point(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return IsForbiddenHostCodePoint(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
+  return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
 }
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsAsciiHexDigit(char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool is_ascii_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(char c) {
-  if (IsAsciiDigit(c)) return c - '0';
+int hex_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
 }
 
-std::vector<std::string_view> SplitOnDots(std::string_view input) {
+std::vector<std::string_view> split_on_dots(std::string_view input) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t dot = input.find('.'); dot != std::string_view::npos;
@@ -68,7 +68,7 @@ std::vector<std::string_view> SplitOnDots(std::string_view input) {
 constexpr std::uint64_t kIpv4NumberCap = std::uint64_t{1} << 40;
 
 // The IPv4 number parser: decimal, 0x-prefixed hexadecimal or 0-prefixed octal.
-std::optional<std::uint64_t> ParseIpv4Number(std::string_view input) {
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;
   unsigned radix = 10;
   if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
@@ -82,9 +82,9 @@ std::optional<std::uint64_t> ParseIpv4Number(std::string_view input) {
   std::uint64_t value = 0;
   for (const char c : input) {
     unsigned digit = 0;
-    if (radix == 16 && IsAsciiHexDigit(c)) {
-      digit = static_cast<unsigned>(HexValue(c));
-    } else if (radix == 10 && IsAsciiDigit(c)) {
+    if (radix == 16 && is_ascii_hex_digit(c)) {
+      digit = static_cast<unsigned>(hex_value(c));
+    } else if (radix == 10 && is_ascii_digit(c)) {
       digit = static_cast<unsigned>(c - '0');
     } else if (radix == 8 && c >= '0' && c <= '7') {
       digit = static_cast<unsigned>(c - '0');
@@ -97,50 +97,50 @@ std::optional<std::uint64_t> ParseIpv4Number(std::string_view input) {
 }
 
 // Whether the last dot-separated part of a domain is a number, so the host is an IPv4 address.
-bool EndsInANumber(std::string_view input) {
-  std::vector<std::string_view> parts = SplitOnDots(input);
+bool ends_in_a_number(std::string_view input) {
+  std::vector<std::string_view> parts = split_on_dots(input);
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
   }
   const std::string_view last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), IsAsciiDigit)) return true;
-  return ParseIpv4Number(last).has_value();
+  if (!last.empty() && std::all_of(last.begin(), last.end(), is_ascii_digit)) return true;
+  return parse_ipv4_number(last).has_value();
 }
 
 // The opaque-host parser.
-std::optional<Host> ParseOpaqueHost(std::string_view input) {
-  if (std::any_of(input.begin(), input.end(), IsForbiddenHostCodePoint)) return std::nullopt;
-  if (input.empty()) return Host::Empty();
+std::optional<Host> parse_opaque_host(std::string_view input) {
+  if (std::any_of(input.begin(), input.end(), is_forbidden_host_code_point)) return std::nullopt;
+  if (input.empty()) return Host::empty();
   std::string encoded;
-  AppendPercentEncoded(encoded, input, EncodeSet::kC0Control);
-  return Host::Opaque(std::move(encoded));
+  append_percent_encoded(encoded, input, EncodeSet::kC0Control);
+  return Host::opaque(std::move(encoded));
 }
 
 // Re-encodes bytes as valid UTF-8, each ill-formed sequence becoming U+FFFD.
-std::string Utf8DecodeWithoutBom(std::string_view bytes) {
+std::string utf8_decode_without_bom(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char32_t code_point : DecodeUtf8(bytes)) AppendUtf8(out, code_point);
+  for (const char32_t code_point : decode_utf8(bytes)) append_utf8(out, code_point);
   return out;
 }
 
 }  // namespace
 
-Host Host::Domain(std::string ascii_domain) {
+Host Host::domain(std::string ascii_domain) {
   return Host(Kind::kDomain, std::move(ascii_domain), 0, {});
 }
-Host Host::Ipv4(std::uint32_t address) { return Host(Kind::kIpv4, {}, address, {}); }
-Host Host::Ipv6(const Ipv6Address& address) { return Host(Kind::kIpv6, {}, 0, address); }
-Host Host::Opaque(std::string encoded) { return Host(Kind::kOpaque, std::move(encoded), 0, {}); }
-Host Host::Empty() { return Host(Kind::kEmpty, {}, 0, {}); }
+Host Host::ipv4(std::uint32_t address) { return Host(Kind::kIpv4, {}, address, {}); }
+Host Host::ipv6(const Ipv6Address& address) { return Host(Kind::kIpv6, {}, 0, address); }
+Host Host::opaque(std::string encoded) { return Host(Kind::kOpaque, std::move(encoded), 0, {}); }
+Host Host::empty() { return Host(Kind::kEmpty, {}, 0, {}); }
 
-std::string Host::Serialize() const {
+std::string Host::serialize() const {
   switch (kind_) {
     case Kind::kIpv4:
-      return SerializeIpv4(ipv4_);
+      return serialize_ipv4(ipv4_);
     case Kind::kIpv6:
-      return "[" + SerializeIpv6(ipv6_) + "]";
+      return "[" + serialize_ipv6(ipv6_) + "]";
     case Kind::kDomain:
     case Kind::kOpaque:
     case Kind::kEmpty:
@@ -149,13 +149,13 @@ std::string Host::Serialize() const {
   return name_;
 }
 
-std::optional<std::uint32_t> ParseIpv4(std::string_view input) {
-  std::vector<std::string_view> parts = SplitOnDots(input);
+std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
+  std::vector<std::string_view> parts = split_on_dots(input);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
   for (const std::string_view part : parts) {
-    const std::optional<std::uint64_t> number = ParseIpv4Number(part);
+    const std::optional<std::uint64_t> number = parse_ipv4_number(part);
     if (!number) return std::nullopt;
     numbers.push_back(*number);
   }
@@ -171,7 +171,7 @@ std::optional<std::uint32_t> ParseIpv4(std::string_view input) {
   return static_cast<std::uint32_t>(address);
 }
 
-std::optional<Ipv6Address> ParseIpv6(std::string_view input) {
+std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};
   std::size_t piece_index = 0;
   std::optional<std::size_t> compress;
@@ -196,8 +196,8 @@ std::optional<Ipv6Address> ParseIpv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && !at_end() && IsAsciiHexDigit(input[pointer])) {
-      value = value * 0x10 + static_cast<unsigned>(HexValue(input[pointer]));
+    while (length < 4 && !at_end() && is_ascii_hex_digit(input[pointer])) {
+      value = value * 0x10 + static_cast<unsigned>(hex_value(input[pointer]));
       ++pointer;
       ++length;
     }
@@ -216,8 +216,8 @@ std::optional<Ipv6Address> ParseIpv6(std::string_view input) {
             return std::nullopt;
           }
         }
-        if (at_end() || !IsAsciiDigit(input[pointer])) return std::nullopt;
-        while (!at_end() && IsAsciiDigit(input[pointer])) {
+        if (at_end() || !is_ascii_digit(input[pointer])) return std::nullopt;
+        while (!at_end() && is_ascii_digit(input[pointer])) {
           const auto number = static_cast<unsigned>(input[pointer] - '0');
           if (!ipv4_piece) {
             ipv4_piece = number;
@@ -260,7 +260,7 @@ std::optional<Ipv6Address> ParseIpv6(std::string_view input) {
   return address;
 }
 
-std::string SerializeIpv4(std::uint32_t address) {
+std::string serialize_ipv4(std::uint32_t address) {
   std::string out;
   for (int shift = 24; shift >= 0; shift -= 8) {
     out += std::to_string((address >> shift) & 0xFF);
@@ -269,7 +269,7 @@ std::string SerializeIpv4(std::uint32_t address) {
   return out;
 }
 
-std::string SerializeIpv6(const Ipv6Address& address) {
+std::string serialize_ipv6(const Ipv6Address& address) {
   // The first of the longest runs of two or more zero pieces is written as "::".
   std::optional<std::size_t> compress;
   std::size_t longest = 1;
@@ -306,26 +306,26 @@ std::string SerializeIpv6(const Ipv6Address& address) {
   return out;
 }
 
-std::optional<Host> ParseHost(std::string_view input, bool is_opaque) {
+std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return std::nullopt;
-    const std::optional<Ipv6Address> address = ParseIpv6(input.substr(1, input.size() - 2));
+    const std::optional<Ipv6Address> address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::nullopt;
-    return Host::Ipv6(*address);
+    return Host::ipv6(*address);
   }
-  if (is_opaque) return ParseOpaqueHost(input);
-  const std::string domain = Utf8DecodeWithoutBom(PercentDecode(input));
-  std::optional<std::string> ascii_domain = DomainToAscii(domain);
+  if (is_opaque) return parse_opaque_host(input);
+  const std::string domain = utf8_decode_without_bom(percent_decode(input));
+  std::optional<std::string> ascii_domain = domain_to_ascii(domain);
   if (!ascii_domain) return std::nullopt;
-  if (std::any_of(ascii_domain->begin(), ascii_domain->end(), IsForbiddenDomainCodePoint)) {
+  if (std::any_of(ascii_domain->begin(), ascii_domain->end(), is_forbidden_domain_code_point)) {
     return std::nullopt;
   }
-  if (EndsInANumber(*ascii_domain)) {
-    const std::optional<std::uint32_t> address = ParseIpv4(*ascii_domain);
+  if (ends_in_a_number(*ascii_domain)) {
+    const std::optional<std::uint32_t> address = parse_ipv4(*ascii_domain);
     if (!address) return std::nullopt;
-    return Host::Ipv4(*address);
+    return Host::ipv4(*address);
   }
-  return Host::Domain(std::move(*ascii_domain));
+  return Host::domain(std::move(*ascii_domain));
 }
 
 }  // namespace vorn::url

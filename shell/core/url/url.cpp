@@ -15,21 +15,21 @@ constexpr SpecialScheme kSpecialSchemes[] = {
 
 }  // namespace
 
-bool IsSpecialScheme(std::string_view scheme) {
+bool is_special_scheme(std::string_view scheme) {
   for (const SpecialScheme& special : kSpecialSchemes) {
     if (special.name == scheme) return true;
   }
   return false;
 }
 
-std::optional<std::uint16_t> DefaultPort(std::string_view scheme) {
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
   for (const SpecialScheme& special : kSpecialSchemes) {
     if (special.name == scheme) return special.default_port;
   }
   return std::nullopt;
 }
 
-bool Url::is_special() const { return IsSpecialScheme(scheme_); }
+bool Url::is_special() const { return is_special_scheme(scheme_); }
 
 std::string Url::href() const {
   std::string out = scheme_ + ":";
@@ -40,7 +40,7 @@ std::string Url::href() const {
       if (!password_.empty()) out += ":" + password_;
       out += "@";
     }
-    out += host_->Serialize();
+    out += host_->serialize();
     if (port_) out += ":" + std::to_string(*port_);
   } else if (const auto* segments = std::get_if<std::vector<std::string>>(&path_);
              segments != nullptr && segments->size() > 1 && segments->front().empty()) {
@@ -57,11 +57,11 @@ std::string Url::protocol() const { return scheme_ + ":"; }
 
 std::string Url::host() const {
   if (!host_) return "";
-  if (!port_) return host_->Serialize();
-  return host_->Serialize() + ":" + std::to_string(*port_);
+  if (!port_) return host_->serialize();
+  return host_->serialize() + ":" + std::to_string(*port_);
 }
 
-std::string Url::hostname() const { return host_ ? host_->Serialize() : ""; }
+std::string Url::hostname() const { return host_ ? host_->serialize() : ""; }
 
 std::string Url::port() const { return port_ ? std::to_string(*port_) : ""; }
 

@@ -9,6 +9,27 @@
 
 #include "core/url/host.hpp"
 
+// The functions of url/ and the URL Standard's algorithms they implement:
+//
+//   parse (url_parser.cpp)        basic URL parser; its class UrlParser has one method per
+//                                 state, named after it: scheme_start_state is "scheme start
+//                                 state", relative_slash_state "relative slash state", ...,
+//                                 fragment_state "fragment state"; shorten_path "shorten a
+//                                 URL's path"
+//   Url::href, Url::origin        URL serializer, origin (the URL API's getters beside them)
+//   default_port                  default port
+//   is_special_scheme             special scheme
+//   parse_host                    host parser (opaque-host parser when is_opaque)
+//   parse_ipv4, parse_ipv6        IPv4 parser, IPv6 parser
+//   serialize_ipv4, serialize_ipv6 IPv4 serializer, IPv6 serializer
+//   Host::serialize               host serializer
+//   domain_to_ascii               domain to ASCII (beStrict false)
+//   in_encode_set                 the percent-encode sets (EncodeSet)
+//   append_percent_encoded        UTF-8 percent-encode a string or a code point
+//   percent_decode                percent-decode
+//   decode_utf8                   the Encoding Standard's UTF-8 decoder (U+FFFD for each
+//                                 ill-formed sequence), under "UTF-8 decode without BOM"
+
 namespace vorn::url {
 
 // A parsed URL record, as the URL Standard's basic URL parser produces it. The string getters
@@ -65,7 +86,7 @@ class Url {
 std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
 // The default port of a special scheme, or nullopt (also for "file" and non-special schemes).
-std::optional<std::uint16_t> DefaultPort(std::string_view scheme);
-bool IsSpecialScheme(std::string_view scheme);
+std::optional<std::uint16_t> default_port(std::string_view scheme);
+bool is_special_scheme(std::string_view scheme);
 
 }  // namespace vorn::url

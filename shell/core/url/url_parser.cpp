@@ -41,42 +41,42 @@ enum class State {
   kFragment,
 };
 
-bool IsAsciiAlpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlphanumeric(char32_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
-char32_t AsciiLowercase(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alphanumeric(char32_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+char32_t ascii_lowercase(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-bool IsWindowsDriveLetter(std::string_view s) {
-  return s.size() == 2 && IsAsciiAlpha(static_cast<unsigned char>(s[0])) &&
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
          (s[1] == ':' || s[1] == '|');
 }
 
-bool IsNormalizedWindowsDriveLetter(std::string_view s) {
-  return IsWindowsDriveLetter(s) && s[1] == ':';
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return is_windows_drive_letter(s) && s[1] == ':';
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view lower) {
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (static_cast<char>(AsciiLowercase(static_cast<unsigned char>(a[i]))) != lower[i]) {
+    if (static_cast<char>(ascii_lowercase(static_cast<unsigned char>(a[i]))) != lower[i]) {
       return false;
     }
   }
   return true;
 }
 
-bool IsSingleDotSegment(std::string_view s) {
-  return s == "." || EqualsIgnoringAsciiCase(s, "%2e");
+bool is_single_dot_segment(std::string_view s) {
+  return s == "." || equals_ignoring_ascii_case(s, "%2e");
 }
 
-bool IsDoubleDotSegment(std::string_view s) {
-  return s == ".." || EqualsIgnoringAsciiCase(s, ".%2e") || EqualsIgnoringAsciiCase(s, "%2e.") ||
-         EqualsIgnoringAsciiCase(s, "%2e%2e");
+bool is_double_dot_segment(std::string_view s) {
+  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") ||
+         equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // Strips leading and trailing C0 controls and spaces, and drops every tab and newline.
-std::u32string Preprocess(std::string_view bytes) {
-  const std::u32string decoded = DecodeUtf8(bytes);
+std::u32string preprocess(std::string_view bytes) {
+  const std::u32string decoded = decode_utf8(bytes);
   std::size_t begin = 0;
   std::size_t end = decoded.size();
   while (begin < end && decoded[begin] <= 0x20) ++begin;
@@ -96,65 +96,65 @@ class UrlParser {
  public:
   UrlParser(std::u32string input, const Url* base) : input_(std::move(input)), base_(base) {}
 
-  std::optional<Url> Run() {
+  std::optional<Url> run() {
     for (;; ++pointer_) {
-      const char32_t c = CodePointAt(pointer_);
-      if (!Step(c)) return std::nullopt;
-      if (pointer_ >= Length()) break;
+      const char32_t c = code_point_at(pointer_);
+      if (!step(c)) return std::nullopt;
+      if (pointer_ >= length()) break;
     }
     return std::move(url_);
   }
 
  private:
-  bool Step(char32_t c) {
+  bool step(char32_t c) {
     switch (state_) {
       case State::kSchemeStart:
-        return SchemeStartState(c);
+        return scheme_start_state(c);
       case State::kScheme:
-        return SchemeState(c);
+        return scheme_state(c);
       case State::kNoScheme:
-        return NoSchemeState(c);
+        return no_scheme_state(c);
       case State::kSpecialRelativeOrAuthority:
-        return SpecialRelativeOrAuthorityState(c);
+        return special_relative_or_authority_state(c);
       case State::kPathOrAuthority:
-        return PathOrAuthorityState(c);
+        return path_or_authority_state(c);
       case State::kRelative:
-        return RelativeState(c);
+        return relative_state(c);
       case State::kRelativeSlash:
-        return RelativeSlashState(c);
+        return relative_slash_state(c);
       case State::kSpecialAuthoritySlashes:
-        return SpecialAuthoritySlashesState(c);
+        return special_authority_slashes_state(c);
       case State::kSpecialAuthorityIgnoreSlashes:
-        return SpecialAuthorityIgnoreSlashesState(c);
+        return special_authority_ignore_slashes_state(c);
       case State::kAuthority:
-        return AuthorityState(c);
+        return authority_state(c);
       case State::kHost:
-        return HostState(c);
+        return host_state(c);
       case State::kPort:
-        return PortState(c);
+        return port_state(c);
       case State::kFile:
-        return FileState(c);
+        return file_state(c);
       case State::kFileSlash:
-        return FileSlashState(c);
+        return file_slash_state(c);
       case State::kFileHost:
-        return FileHostState(c);
+        return file_host_state(c);
       case State::kPathStart:
-        return PathStartState(c);
+        return path_start_state(c);
       case State::kPath:
-        return PathState(c);
+        return path_state(c);
       case State::kOpaquePath:
-        return OpaquePathState(c);
+        return opaque_path_state(c);
       case State::kQuery:
-        return QueryState(c);
+        return query_state(c);
       case State::kFragment:
-        return FragmentState(c);
+        return fragment_state(c);
     }
     return false;
   }
 
-  bool SchemeStartState(char32_t c) {
-    if (IsAsciiAlpha(c)) {
-      buffer_.push_back(static_cast<char>(AsciiLowercase(c)));
+  bool scheme_start_state(char32_t c) {
+    if (is_ascii_alpha(c)) {
+      buffer_.push_back(static_cast<char>(ascii_lowercase(c)));
       state_ = State::kScheme;
     } else {
       state_ = State::kNoScheme;
@@ -163,9 +163,9 @@ class UrlParser {
     return true;
   }
 
-  bool SchemeState(char32_t c) {
-    if (IsAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.') {
-      buffer_.push_back(static_cast<char>(AsciiLowercase(c)));
+  bool scheme_state(char32_t c) {
+    if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
+      buffer_.push_back(static_cast<char>(ascii_lowercase(c)));
       return true;
     }
     if (c != ':') {
@@ -183,7 +183,7 @@ class UrlParser {
       state_ = State::kSpecialRelativeOrAuthority;
     } else if (url_.is_special()) {
       state_ = State::kSpecialAuthoritySlashes;
-    } else if (RemainingStartsWith(U"/")) {
+    } else if (remaining_starts_with(U"/")) {
       state_ = State::kPathOrAuthority;
       ++pointer_;
     } else {
@@ -193,7 +193,7 @@ class UrlParser {
     return true;
   }
 
-  bool NoSchemeState(char32_t c) {
+  bool no_scheme_state(char32_t c) {
     if (base_ == nullptr || (base_->has_opaque_path() && c != '#')) return false;
     if (base_->has_opaque_path()) {
       url_.scheme_ = base_->scheme_;
@@ -208,8 +208,8 @@ class UrlParser {
     return true;
   }
 
-  bool SpecialRelativeOrAuthorityState(char32_t c) {
-    if (c == '/' && RemainingStartsWith(U"/")) {
+  bool special_relative_or_authority_state(char32_t c) {
+    if (c == '/' && remaining_starts_with(U"/")) {
       state_ = State::kSpecialAuthorityIgnoreSlashes;
       ++pointer_;
     } else {
@@ -219,7 +219,7 @@ class UrlParser {
     return true;
   }
 
-  bool PathOrAuthorityState(char32_t c) {
+  bool path_or_authority_state(char32_t c) {
     if (c == '/') {
       state_ = State::kAuthority;
     } else {
@@ -229,7 +229,7 @@ class UrlParser {
     return true;
   }
 
-  bool RelativeState(char32_t c) {
+  bool relative_state(char32_t c) {
     url_.scheme_ = base_->scheme_;
     if (c == '/' || (url_.is_special() && c == '\\')) {
       state_ = State::kRelativeSlash;
@@ -249,14 +249,14 @@ class UrlParser {
       state_ = State::kFragment;
     } else if (c != kEof) {
       url_.query_.reset();
-      ShortenPath();
+      shorten_path();
       state_ = State::kPath;
       --pointer_;
     }
     return true;
   }
 
-  bool RelativeSlashState(char32_t c) {
+  bool relative_slash_state(char32_t c) {
     if (url_.is_special() && (c == '/' || c == '\\')) {
       state_ = State::kSpecialAuthorityIgnoreSlashes;
     } else if (c == '/') {
@@ -272,9 +272,9 @@ class UrlParser {
     return true;
   }
 
-  bool SpecialAuthoritySlashesState(char32_t c) {
+  bool special_authority_slashes_state(char32_t c) {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
-    if (c == '/' && RemainingStartsWith(U"/")) {
+    if (c == '/' && remaining_starts_with(U"/")) {
       ++pointer_;
     } else {
       --pointer_;
@@ -282,7 +282,7 @@ class UrlParser {
     return true;
   }
 
-  bool SpecialAuthorityIgnoreSlashesState(char32_t c) {
+  bool special_authority_ignore_slashes_state(char32_t c) {
     if (c != '/' && c != '\\') {
       state_ = State::kAuthority;
       --pointer_;
@@ -290,7 +290,7 @@ class UrlParser {
     return true;
   }
 
-  bool AuthorityState(char32_t c) {
+  bool authority_state(char32_t c) {
     if (c == '@') {
       // Everything so far was credentials; a second "@" belongs to them too.
       if (at_sign_seen_) buffer_.insert(0, "%40");
@@ -301,41 +301,41 @@ class UrlParser {
           continue;
         }
         std::string& target = password_token_seen_ ? url_.password_ : url_.username_;
-        AppendPercentEncoded(target, std::string_view(&byte, 1), EncodeSet::kUserinfo);
+        append_percent_encoded(target, std::string_view(&byte, 1), EncodeSet::kUserinfo);
       }
       buffer_.clear();
     } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url_.is_special() && c == '\\')) {
       if (at_sign_seen_ && buffer_.empty()) return false;  // host-missing
       // Read the buffer again, this time as the host.
-      pointer_ -= static_cast<std::ptrdiff_t>(CountCodePoints(buffer_)) + 1;
+      pointer_ -= static_cast<std::ptrdiff_t>(count_code_points(buffer_)) + 1;
       buffer_.clear();
       state_ = State::kHost;
     } else {
-      AppendUtf8(buffer_, c);
+      append_utf8(buffer_, c);
     }
     return true;
   }
 
-  bool HostState(char32_t c) {
+  bool host_state(char32_t c) {
     if (c == ':' && !inside_brackets_) {
       if (buffer_.empty()) return false;  // host-missing
-      if (!ParseHostFromBuffer()) return false;
+      if (!parse_host_from_buffer()) return false;
       state_ = State::kPort;
     } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url_.is_special() && c == '\\')) {
       --pointer_;
       if (url_.is_special() && buffer_.empty()) return false;  // host-missing
-      if (!ParseHostFromBuffer()) return false;
+      if (!parse_host_from_buffer()) return false;
       state_ = State::kPathStart;
     } else {
       if (c == '[') inside_brackets_ = true;
       if (c == ']') inside_brackets_ = false;
-      AppendUtf8(buffer_, c);
+      append_utf8(buffer_, c);
     }
     return true;
   }
 
-  bool PortState(char32_t c) {
-    if (IsAsciiDigit(c)) {
+  bool port_state(char32_t c) {
+    if (is_ascii_digit(c)) {
       // Leading zeros are dropped as they come so that a long run of them stays cheap.
       if (buffer_ == "0") buffer_.clear();
       buffer_.push_back(static_cast<char>(c));
@@ -346,7 +346,7 @@ class UrlParser {
       if (!buffer_.empty()) {
         const unsigned long port = std::stoul(buffer_);
         if (port > 65535) return false;  // port-out-of-range
-        if (DefaultPort(url_.scheme_) == port) {
+        if (default_port(url_.scheme_) == port) {
           url_.port_.reset();
         } else {
           url_.port_ = static_cast<std::uint16_t>(port);
@@ -360,9 +360,9 @@ class UrlParser {
     return false;  // port-invalid
   }
 
-  bool FileState(char32_t c) {
+  bool file_state(char32_t c) {
     url_.scheme_ = "file";
-    url_.host_ = Host::Empty();
+    url_.host_ = Host::empty();
     if (c == '/' || c == '\\') {
       state_ = State::kFileSlash;
     } else if (base_ != nullptr && base_->scheme_ == "file") {
@@ -377,10 +377,10 @@ class UrlParser {
         state_ = State::kFragment;
       } else if (c != kEof) {
         url_.query_.reset();
-        if (!RestStartsWithWindowsDriveLetter()) {
-          ShortenPath();
+        if (!rest_starts_with_windows_drive_letter()) {
+          shorten_path();
         } else {
-          Segments().clear();
+          path_segments().clear();
         }
         state_ = State::kPath;
         --pointer_;
@@ -392,7 +392,7 @@ class UrlParser {
     return true;
   }
 
-  bool FileSlashState(char32_t c) {
+  bool file_slash_state(char32_t c) {
     if (c == '/' || c == '\\') {
       state_ = State::kFileHost;
       return true;
@@ -400,9 +400,9 @@ class UrlParser {
     if (base_ != nullptr && base_->scheme_ == "file") {
       url_.host_ = base_->host_;
       const auto* base_segments = std::get_if<std::vector<std::string>>(&base_->path_);
-      if (!RestStartsWithWindowsDriveLetter() && base_segments != nullptr &&
-          !base_segments->empty() && IsNormalizedWindowsDriveLetter(base_segments->front())) {
-        Segments().push_back(base_segments->front());
+      if (!rest_starts_with_windows_drive_letter() && base_segments != nullptr &&
+          !base_segments->empty() && is_normalized_windows_drive_letter(base_segments->front())) {
+        path_segments().push_back(base_segments->front());
       }
     }
     state_ = State::kPath;
@@ -410,22 +410,22 @@ class UrlParser {
     return true;
   }
 
-  bool FileHostState(char32_t c) {
+  bool file_host_state(char32_t c) {
     if (!(c == kEof || c == '/' || c == '\\' || c == '?' || c == '#')) {
-      AppendUtf8(buffer_, c);
+      append_utf8(buffer_, c);
       return true;
     }
     --pointer_;
-    if (IsWindowsDriveLetter(buffer_)) {
+    if (is_windows_drive_letter(buffer_)) {
       // "file://C|/" names a drive, not a host; the buffer carries on into the path state.
       state_ = State::kPath;
     } else if (buffer_.empty()) {
-      url_.host_ = Host::Empty();
+      url_.host_ = Host::empty();
       state_ = State::kPathStart;
     } else {
-      std::optional<Host> host = ParseHost(buffer_, !url_.is_special());
+      std::optional<Host> host = parse_host(buffer_, !url_.is_special());
       if (!host) return false;
-      if (*host == Host::Domain("localhost")) host = Host::Empty();
+      if (*host == Host::domain("localhost")) host = Host::empty();
       url_.host_ = std::move(host);
       buffer_.clear();
       state_ = State::kPathStart;
@@ -433,7 +433,7 @@ class UrlParser {
     return true;
   }
 
-  bool PathStartState(char32_t c) {
+  bool path_start_state(char32_t c) {
     if (url_.is_special()) {
       state_ = State::kPath;
       if (c != '/' && c != '\\') --pointer_;
@@ -450,20 +450,20 @@ class UrlParser {
     return true;
   }
 
-  bool PathState(char32_t c) {
+  bool path_state(char32_t c) {
     const bool is_slash = c == '/' || (url_.is_special() && c == '\\');
     if (!(c == kEof || is_slash || c == '?' || c == '#')) {
-      AppendPercentEncoded(buffer_, c, EncodeSet::kPath);
+      append_percent_encoded(buffer_, c, EncodeSet::kPath);
       return true;
     }
-    std::vector<std::string>& segments = Segments();
-    if (IsDoubleDotSegment(buffer_)) {
-      ShortenPath();
+    std::vector<std::string>& segments = path_segments();
+    if (is_double_dot_segment(buffer_)) {
+      shorten_path();
       if (!is_slash) segments.emplace_back();
-    } else if (IsSingleDotSegment(buffer_)) {
+    } else if (is_single_dot_segment(buffer_)) {
       if (!is_slash) segments.emplace_back();
     } else {
-      if (url_.scheme_ == "file" && segments.empty() && IsWindowsDriveLetter(buffer_)) {
+      if (url_.scheme_ == "file" && segments.empty() && is_windows_drive_letter(buffer_)) {
         buffer_[1] = ':';
       }
       segments.push_back(std::move(buffer_));
@@ -479,7 +479,7 @@ class UrlParser {
     return true;
   }
 
-  bool OpaquePathState(char32_t c) {
+  bool opaque_path_state(char32_t c) {
     std::string& path = std::get<std::string>(url_.path_);
     if (c == '?') {
       url_.query_ = std::string();
@@ -489,74 +489,76 @@ class UrlParser {
       state_ = State::kFragment;
     } else if (c == ' ') {
       // A space right before the query or fragment is escaped so that it survives a reparse.
-      path += RemainingStartsWith(U"?") || RemainingStartsWith(U"#") ? "%20" : " ";
+      path += remaining_starts_with(U"?") || remaining_starts_with(U"#") ? "%20" : " ";
     } else if (c != kEof) {
-      AppendPercentEncoded(path, c, EncodeSet::kC0Control);
+      append_percent_encoded(path, c, EncodeSet::kC0Control);
     }
     return true;
   }
 
-  bool QueryState(char32_t c) {
+  bool query_state(char32_t c) {
     if (c == '#' || c == kEof) {
-      AppendPercentEncoded(*url_.query_, buffer_,
-                           url_.is_special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+      append_percent_encoded(*url_.query_, buffer_,
+                             url_.is_special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
       buffer_.clear();
       if (c == '#') {
         url_.fragment_ = std::string();
         state_ = State::kFragment;
       }
     } else {
-      AppendUtf8(buffer_, c);
+      append_utf8(buffer_, c);
     }
     return true;
   }
 
-  bool FragmentState(char32_t c) {
-    if (c != kEof) AppendPercentEncoded(*url_.fragment_, c, EncodeSet::kFragment);
+  bool fragment_state(char32_t c) {
+    if (c != kEof) append_percent_encoded(*url_.fragment_, c, EncodeSet::kFragment);
     return true;
   }
 
   // Parses the buffer as the URL's host and empties the buffer.
-  bool ParseHostFromBuffer() {
-    std::optional<Host> host = ParseHost(buffer_, !url_.is_special());
+  bool parse_host_from_buffer() {
+    std::optional<Host> host = parse_host(buffer_, !url_.is_special());
     if (!host) return false;
     url_.host_ = std::move(host);
     buffer_.clear();
     return true;
   }
 
-  std::vector<std::string>& Segments() { return std::get<std::vector<std::string>>(url_.path_); }
+  std::vector<std::string>& path_segments() {
+    return std::get<std::vector<std::string>>(url_.path_);
+  }
 
   // Drops the last path segment, except a file URL's lone drive letter.
-  void ShortenPath() {
-    std::vector<std::string>& segments = Segments();
+  void shorten_path() {
+    std::vector<std::string>& segments = path_segments();
     if (url_.scheme_ == "file" && segments.size() == 1 &&
-        IsNormalizedWindowsDriveLetter(segments.front())) {
+        is_normalized_windows_drive_letter(segments.front())) {
       return;
     }
     if (!segments.empty()) segments.pop_back();
   }
 
-  std::ptrdiff_t Length() const { return static_cast<std::ptrdiff_t>(input_.size()); }
+  std::ptrdiff_t length() const { return static_cast<std::ptrdiff_t>(input_.size()); }
 
-  char32_t CodePointAt(std::ptrdiff_t index) const {
-    return index >= 0 && index < Length() ? input_[static_cast<std::size_t>(index)] : kEof;
+  char32_t code_point_at(std::ptrdiff_t index) const {
+    return index >= 0 && index < length() ? input_[static_cast<std::size_t>(index)] : kEof;
   }
 
   // Whether the input after the current code point starts with `prefix`.
-  bool RemainingStartsWith(std::u32string_view prefix) const {
+  bool remaining_starts_with(std::u32string_view prefix) const {
     const std::ptrdiff_t start = pointer_ + 1;
-    if (start < 0 || start > Length()) return false;
+    if (start < 0 || start > length()) return false;
     return std::u32string_view(input_).substr(static_cast<std::size_t>(start)).starts_with(prefix);
   }
 
   // Whether the input from the current code point on starts with a Windows drive letter: a
   // letter, ":" or "|", then the end or one of "/", "\", "?", "#".
-  bool RestStartsWithWindowsDriveLetter() const {
-    const char32_t first = CodePointAt(pointer_);
-    const char32_t second = CodePointAt(pointer_ + 1);
-    const char32_t third = CodePointAt(pointer_ + 2);
-    return IsAsciiAlpha(first) && (second == ':' || second == '|') &&
+  bool rest_starts_with_windows_drive_letter() const {
+    const char32_t first = code_point_at(pointer_);
+    const char32_t second = code_point_at(pointer_ + 1);
+    const char32_t third = code_point_at(pointer_ + 2);
+    return is_ascii_alpha(first) && (second == ':' || second == '|') &&
            (third == kEof || third == '/' || third == '\\' || third == '?' || third == '#');
   }
 
@@ -572,7 +574,7 @@ class UrlParser {
 };
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
-  return UrlParser(Preprocess(input), base).Run();
+  return UrlParser(preprocess(input), base).run();
 }
 
 }  // namespace vorn::url

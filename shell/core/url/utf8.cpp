@@ -8,7 +8,7 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 }  // namespace
 
-std::u32string DecodeUtf8(std::string_view bytes) {
+std::u32string decode_utf8(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
   char32_t code_point = 0;
@@ -64,7 +64,7 @@ std::u32string DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t code_point) {
+void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {
     out.push_back(static_cast<char>(code_point));
   } else if (code_point < 0x800) {
@@ -82,7 +82,7 @@ void AppendUtf8(std::string& out, char32_t code_point) {
   }
 }
 
-std::size_t CountCodePoints(std::string_view utf8) {
+std::size_t count_code_points(std::string_view utf8) {
   std::size_t count = 0;
   for (const char c : utf8) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;

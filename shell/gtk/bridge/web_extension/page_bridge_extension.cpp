@@ -1,0 +1,173 @@
+// Loaded by WebKit into each web process of Vorn's web context. It gives the page bridge's script
+// the one function through which its calls reach the UI process, and nothing else: the script is
+// run by this extension in the top frame's page world as each document begins, before any script
+// of the document, and receives the function as an argument, so that no global ever holds it.
+//
+// The function is post(text, done): `text` goes to the view as a user message, and done(true,
+// answer) or done(false, reason) runs once with the view's answer. Each post function belongs to
+// the document it was made for: it sends that document's origin, read when the document began,
+// beside the text (never from the text, which page code can shape, nor from the frame's address
+// when it sends, which moves as soon as another load starts), and it refuses once another
+// document has replaced its own. Whether a document gets the bridge, the script decides itself;
+// the UI process checks the origin that comes with every message against the document its view
+// shows.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "core/bridge/bridge_scripts.hpp"
+
+namespace {
+
+struct Extension {
+  WebKitWebExtension* extension;
+  std::string page_script;
+};
+
+// The document that a post function was made for: its page, looked up when the function is
+// called (a function can outlive its document, but not its process), the top frame it began in,
+// held weakly, and its origin.
+class PostTarget {
+ public:
+  PostTarget(WebKitWebExtension* extension, WebKitWebPage* page, WebKitFrame* frame,
+             std::string origin)
+      : extension_(extension),
+        page_id_(webkit_web_page_get_id(page)),
+        frame_(frame),
+        origin_(std::move(origin)) {
+    g_object_add_weak_pointer(G_OBJECT(frame_), reinterpret_cast<gpointer*>(&frame_));
+  }
+  ~PostTarget() {
+    if (frame_ != nullptr) {
+      g_object_remove_weak_pointer(G_OBJECT(frame_), reinterpret_cast<gpointer*>(&frame_));
+    }
+  }
+  PostTarget(const PostTarget&) = delete;
+  PostTarget& operator=(const PostTarget&) = delete;
+
+  const std::string& origin() const { return origin_; }
+
+  // The page, while its top frame shows the document that `value` belongs to: a document that
+  // another one has replaced (which the back/forward cache may bring back) can still run, but
+  // its post function refuses meanwhile. WebKit keeps one context object per document's global
+  // object while it is referenced, and `value` holds its own.
+  WebKitWebPage* page_showing_document_of(JSCValue* value) const {
+    WebKitWebPage* page = webkit_web_extension_get_page(extension_, page_id_);
+    if (page == nullptr || frame_ == nullptr) return nullptr;
+    JSCContext* current = webkit_frame_get_js_context(frame_);
+    const bool same = current == jsc_value_get_context(value);
+    g_object_unref(current);
+    return same ? page : nullptr;
+  }
+
+ private:
+  WebKitWebExtension* extension_;
+  guint64 page_id_;
+  WebKitFrame* frame_;
+  std::string origin_;
+};
+
+// The origin of the document that has just begun in `context`, as the page-world script reads it
+// (scheme://host[:port]), before any of the document's scripts has run.
+std::string document_origin(JSCContext* context) {
+  constexpr char kOrigin[] = "location.protocol + '//' + location.host";
+  JSCValue* value = jsc_context_evaluate(context, kOrigin, -1);
+  std::string origin;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    origin = text;
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  jsc_context_clear_exception(context);
+  return origin;
+}
+
+void call_done(JSCValue* done, bool ok, const char* text) {
+  JSCValue* result = jsc_value_function_call(done, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING,
+                                             text, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  // The page's own handlers run later, as microtasks; what could throw here is the bridge
+  // script's own settling, whose failure must not stay behind for the next call to trip over.
+  jsc_context_clear_exception(jsc_value_get_context(done));
+}
+
+void on_answer(GObject* page, GAsyncResult* result, gpointer data) {
+  auto* done = static_cast<JSCValue*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* answer =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
+  GVariant* parameters = answer != nullptr ? webkit_user_message_get_parameters(answer) : nullptr;
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    call_done(done, true, g_variant_get_string(parameters, nullptr));
+  } else {
+    call_done(done, false, error != nullptr ? error->message : "Malformed reply");
+  }
+  g_clear_error(&error);
+  if (answer != nullptr) g_object_unref(answer);
+  g_object_unref(done);
+}
+
+void post(const char* text, JSCValue* done, gpointer data) {
+  const auto* target = static_cast<const PostTarget*>(data);
+  if (!jsc_value_is_function(done)) return;
+  WebKitWebPage* page = target->page_showing_document_of(done);
+  if (page == nullptr) {
+    call_done(done, false, "The page has gone");
+    return;
+  }
+  const std::string name(vorn::kBridgeMessage);
+  WebKitUserMessage* message = webkit_user_message_new(
+      name.c_str(), g_variant_new("(ss)", target->origin().c_str(), text != nullptr ? text : ""));
+  g_object_ref_sink(message);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_answer, g_object_ref(done));
+  g_object_unref(message);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer data) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  const auto* self = static_cast<const Extension*>(data);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  auto* target = new PostTarget(self->extension, page, frame, document_origin(context));
+  JSCValue* install = jsc_context_evaluate_with_source_uri(
+      context, self->page_script.c_str(), static_cast<gssize>(self->page_script.size()),
+      "vorn-bridge:page-script", 1);
+  JSCValue* post_function = jsc_value_new_function(
+      context, nullptr, G_CALLBACK(post), target,
+      [](gpointer memory) { delete static_cast<PostTarget*>(memory); }, G_TYPE_NONE, 2,
+      G_TYPE_STRING, JSC_TYPE_VALUE);
+  if (jsc_value_is_function(install)) {
+    JSCValue* installed =
+        jsc_value_function_call(install, JSC_TYPE_VALUE, post_function, G_TYPE_NONE);
+    if (installed != nullptr) g_object_unref(installed);
+  }
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    // The script's own fault, never the page's: its text says nothing about the page.
+    std::fprintf(stderr, "The page bridge could not be installed: %s\n",
+                 jsc_exception_get_message(exception));
+    jsc_context_clear_exception(context);
+  }
+  g_object_unref(post_function);
+  g_object_unref(install);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* user_data) {
+  auto* data = const_cast<GVariant*>(user_data);  // GLib's accessors take no const
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(s)"))) {
+    std::fprintf(stderr, "The page bridge was started without its script\n");
+    return;
+  }
+  const char* script = nullptr;
+  g_variant_get(data, "(&s)", &script);
+  // Lives as long as the web process.
+  auto* self = new Extension{extension, script};
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), self);
+}
