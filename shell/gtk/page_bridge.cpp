@@ -19,11 +19,9 @@ namespace {
 // Sends one answer back to the web process as the reply to the user message that asked.
 void send_answer(WebKitUserMessage* message, const std::string& text) {
   const std::string name(kBridgeMessage);
-  WebKitUserMessage* reply =
-      webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str()));
-  g_object_ref_sink(reply);
-  webkit_user_message_send_reply(message, reply);
-  g_object_unref(reply);
+  const GObjectPtr<WebKitUserMessage> reply(WEBKIT_USER_MESSAGE(
+      g_object_ref_sink(webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str())))));
+  webkit_user_message_send_reply(message, reply.get());
 }
 
 // Answers one page call that came alone. Replies are JSON text that the page script parses, so
@@ -74,21 +72,19 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
   // The page-world script is run by the web-process module (see make_web_context); the world
   // script only receives events.
   const std::string world(kBridgeWorld);
-  WebKitUserScript* world_script = webkit_user_script_new_for_world(
+  const UserScriptPtr world_script(webkit_user_script_new_for_world(
       context_.scripts.world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list.data(), nullptr);
-  webkit_user_content_manager_add_script(content_manager_, world_script);
-  webkit_user_script_unref(world_script);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list.data(), nullptr));
+  webkit_user_content_manager_add_script(content_manager_, world_script.get());
 
   // Pages of the application origin framed by a page of another origin stop loading at once.
   const std::string app_pattern = allow_pattern(context_.access.app_origin);
   const std::array<const gchar*, 2> app_only{app_pattern.c_str(), nullptr};
   const std::string guard = frame_guard_script(context_.access.bridge_origins);
-  WebKitUserScript* frame_guard = webkit_user_script_new_for_world(
+  const UserScriptPtr frame_guard(webkit_user_script_new_for_world(
       guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr);
-  webkit_user_content_manager_add_script(content_manager_, frame_guard);
-  webkit_user_script_unref(frame_guard);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr));
+  webkit_user_content_manager_add_script(content_manager_, frame_guard.get());
 }
 
 // Views still attached here are on their way out with the application: their messages are no
