@@ -320,7 +320,8 @@ void Application::check_room_for_changes() {
 }
 
 void Application::watch_live_pages() {
-  log_line("Live pages: serving the pages from ", LogPath(context_.live_pages->roots.front().native()),
+  log_line("Live pages: serving the pages from ",
+           LogPath(context_.live_pages->roots.front().native()),
            "; the window reloads when they change");
   live_page_monitor_ = std::make_unique<PageFolderMonitor>(context_.live_pages->roots,
                                                            [this] { reload_app_page(); });

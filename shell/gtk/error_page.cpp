@@ -8,7 +8,7 @@ namespace vorn::gtk {
 namespace {
 // The failed address lives on the view, so that every part of the backend that reloads it finds
 // the same one.
-std::optional<ViewState::ShownError>& shown_error_of(WebKitWebView* view) {
+std::optional<ShownError>& shown_error_of(WebKitWebView* view) {
   return view_state(view).shown_error;
 }
 }  // namespace
@@ -27,7 +27,7 @@ void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string&
   std::string address = failed_address;
   if (shows_error_page(view)) address = shown_error_of(view)->failed_address;
   const std::string html = error_page_html(reason, address);
-  shown_error_of(view) = ViewState::ShownError{reason, std::move(address)};
+  shown_error_of(view) = ShownError{reason, std::move(address)};
   webkit_web_view_load_alternate_html(view, html.c_str(), std::string(kErrorPageUrl).c_str(),
                                       nullptr);
 }

@@ -99,9 +99,8 @@ void start_answer_timer(WebKitWebView* view) {
 bool retry_before_deadline(WebKitWebView* view, const char* failing_uri, const GError* error) {
   ViewState& state = view_state(view);
   auto& timer = state.answer_timer;
-  if (!timer || !timer->source.active() || timer->retries >= kMaxRetries ||
-      state.web_page_loaded || !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-      !is_web_address(failing_uri)) {
+  if (!timer || !timer->source.active() || timer->retries >= kMaxRetries || state.web_page_loaded ||
+      !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !is_web_address(failing_uri)) {
     return false;
   }
   ++timer->retries;

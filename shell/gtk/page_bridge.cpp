@@ -19,8 +19,8 @@ namespace {
 // Sends one answer back to the web process as the reply to the user message that asked.
 void send_answer(WebKitUserMessage* message, const std::string& text) {
   const std::string name(kBridgeMessage);
-  const GObjectPtr<WebKitUserMessage> reply(WEBKIT_USER_MESSAGE(
-      g_object_ref_sink(webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str())))));
+  const GObjectPtr<WebKitUserMessage> reply(WEBKIT_USER_MESSAGE(g_object_ref_sink(
+      webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str())))));
   webkit_user_message_send_reply(message, reply.get());
 }
 

@@ -10,7 +10,7 @@ namespace vorn::gtk {
 
 namespace {
 
-using Guard = ViewState::TopFrameGuard;
+using Guard = TopFrameGuard;
 
 Guard* guard_of(WebKitWebView* view) {
   auto& guard = view_state(view).top_frame_guard;

@@ -37,29 +37,35 @@ class OwnedSource {
   guint id_ = 0;
 };
 
+// The error page a view shows, with the address that failed (error_page.hpp).
+struct ShownError {
+  ErrorReason reason;
+  std::string failed_address;
+};
+
+// Where a foreign top document is sent, and how often it may be (top_frame_guard.hpp).
+struct TopFrameGuard {
+  TopFrameGuard(std::vector<std::string> origins, std::string address)
+      : window_origins(std::move(origins)), home(std::move(address)) {}
+
+  std::vector<std::string> window_origins;
+  std::string home;
+  ReloadBudget budget{kCrashReloadsAllowed, kCrashReloadWindow};
+  std::string started;  // the address of the load that started last
+};
+
+// The deadline of a load under way, and how often it was started again (load_failure_pages.hpp).
+struct AnswerTimer {
+  OwnedSource source;
+  int retries = 0;
+};
+
 // Everything the backend keeps for one web view, in one place: made on the view's first use and
 // freed with the view.
 struct ViewState {
   // user_clicks.hpp: the latest addresses that a user's click on a link led to.
   std::deque<std::string> user_clicks;
-
-  // error_page.hpp: the error page the view shows, with the address that failed.
-  struct ShownError {
-    ErrorReason reason;
-    std::string failed_address;
-  };
   std::optional<ShownError> shown_error;
-
-  // top_frame_guard.hpp: where a foreign top document is sent, and how often it may be.
-  struct TopFrameGuard {
-    TopFrameGuard(std::vector<std::string> origins, std::string address)
-        : window_origins(std::move(origins)), home(std::move(address)) {}
-
-    std::vector<std::string> window_origins;
-    std::string home;
-    ReloadBudget budget{kCrashReloadsAllowed, kCrashReloadWindow};
-    std::string started;  // the address of the load that started last
-  };
   std::optional<TopFrameGuard> top_frame_guard;
 
   // load_failure_pages.hpp
@@ -69,10 +75,6 @@ struct ViewState {
   // The address whose 5xx answer was dropped, until its error page is shown.
   std::optional<std::string> server_error_address;
   // The deadline of the load under way, while it runs.
-  struct AnswerTimer {
-    OwnedSource source;
-    int retries = 0;
-  };
   std::optional<AnswerTimer> answer_timer;
   // Set while a load that WebKit gave up early is started again: that load keeps the deadline of
   // the one it stands in for.

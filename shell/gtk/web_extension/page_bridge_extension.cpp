@@ -87,8 +87,8 @@ std::string document_origin(JSCContext* context) {
 }
 
 void call_done(JSCValue* done, bool ok, const char* text) {
-  const GObjectPtr<JSCValue> result(jsc_value_function_call(
-      done, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING, text, G_TYPE_NONE));
+  const GObjectPtr<JSCValue> result(jsc_value_function_call(done, G_TYPE_BOOLEAN, ok ? TRUE : FALSE,
+                                                            G_TYPE_STRING, text, G_TYPE_NONE));
   // The page's own handlers run later, as microtasks; what could throw here is the bridge
   // script's own settling, whose failure must not stay behind for the next call to trip over.
   jsc_context_clear_exception(jsc_value_get_context(done));
@@ -119,8 +119,7 @@ void post(const char* text, JSCValue* done, gpointer data) {
   const GObjectPtr<WebKitUserMessage> message(WEBKIT_USER_MESSAGE(g_object_ref_sink(
       webkit_user_message_new(name.c_str(), g_variant_new("(ss)", target->origin().c_str(),
                                                           text != nullptr ? text : "")))));
-  webkit_web_page_send_message_to_view(page, message.get(), nullptr, on_answer,
-                                       g_object_ref(done));
+  webkit_web_page_send_message_to_view(page, message.get(), nullptr, on_answer, g_object_ref(done));
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -139,8 +138,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       [](gpointer memory) { delete static_cast<PostTarget*>(memory); }, G_TYPE_NONE, 2,
       G_TYPE_STRING, JSC_TYPE_VALUE));
   if (jsc_value_is_function(install.get())) {
-    const GObjectPtr<JSCValue> installed(jsc_value_function_call(
-        install.get(), JSC_TYPE_VALUE, post_function.get(), G_TYPE_NONE));
+    const GObjectPtr<JSCValue> installed(
+        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, post_function.get(), G_TYPE_NONE));
   }
   if (JSCException* exception = jsc_context_get_exception(context)) {
     // The script's own fault, never the page's: its text says nothing about the page.
