@@ -1,5 +1,7 @@
 #include "top_frame_guard.hpp"
 
+#include <optional>
+
 #include "core/navigation_rules.hpp"
 #include "core/reload_budget.hpp"
 #include "core/restricted_port.hpp"
@@ -13,8 +15,8 @@ namespace {
 using Guard = TopFrameGuard;
 
 Guard* guard_of(WebKitWebView* view) {
-  auto& guard = view_state(view).top_frame_guard;
-  return guard ? &*guard : nullptr;
+  std::optional<Guard>& guard = view_state(view).top_frame_guard;
+  return guard.has_value() ? &guard.value() : nullptr;
 }
 
 bool shows_foreign_document(WebKitWebView* view, const Guard& guard) {
