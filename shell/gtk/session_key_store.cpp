@@ -3,11 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace vorn::gtk {
 
 namespace {
+
+using SecretValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
 
 const SecretSchema* key_schema() {
   static const SecretSchema schema = {
@@ -36,15 +39,14 @@ constexpr guint kLongWaitMilliseconds = 1000;
 std::string new_key() {
   std::array<guint8, 32> bytes{};
   // GLib's generator is not meant for keys; the kernel's is.
-  GError* error = nullptr;
+  GErrorPtr error;
   GObjectPtr<GFile> source(g_file_new_for_path("/dev/urandom"));
-  GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, &error));
+  GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, error.out()));
   gsize read = 0;
   const bool ok = stream &&
                   g_input_stream_read_all(G_INPUT_STREAM(stream.get()), bytes.data(), bytes.size(),
-                                          &read, nullptr, &error) &&
+                                          &read, nullptr, error.out()) &&
                   read == bytes.size();
-  g_clear_error(&error);
   if (!ok) return {};
   GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
   return text.get();
@@ -53,8 +55,7 @@ std::string new_key() {
 bool is_key(const char* text) {
   if (text == nullptr) return false;
   gsize length = 0;
-  guchar* decoded = g_base64_decode(text, &length);
-  g_free(decoded);
+  const GCharPtr decoded(reinterpret_cast<gchar*>(g_base64_decode(text, &length)));
   return length == 32;
 }
 
@@ -80,6 +81,8 @@ void SessionKeyStore::request(CallReply reply) {
 }
 
 namespace {
+
+using SecretValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
 // One removal of the keyring's key, which may outlive the store.
 struct PendingRemoval {
   std::function<void(bool)> done;
@@ -108,12 +111,11 @@ void SessionKeyStore::forget(std::function<void(bool removed)> done) {
 
 void SessionKeyStore::on_cleared(GObject*, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<PendingRemoval*>(data);
-  GError* error = nullptr;
+  GErrorPtr error;
   // Nothing to remove is as good as removed; an error (a keyring that could not write its file,
   // or none at all) is not.
-  (void)secret_password_clear_finish(result, &error);
-  const bool removed = error == nullptr;
-  g_clear_error(&error);
+  (void)secret_password_clear_finish(result, error.out());
+  const bool removed = !error;
   if (pending->timeout != 0) g_source_remove(pending->timeout);
   g_object_unref(pending->cancellable);
   auto done = std::move(pending->done);
@@ -157,19 +159,14 @@ gboolean SessionKeyStore::on_long_wait(gpointer data) {
 
 void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_finish(result, &error);
-  if (!self->busy_) {
-    g_clear_error(&error);
-    g_clear_object(&service);
-    return;
-  }
-  if (service == nullptr) {
-    g_clear_error(&error);
+  GErrorPtr error;
+  GObjectPtr<SecretService> service(secret_service_get_finish(result, error.out()));
+  if (!self->busy_) return;
+  if (!service) {
     self->finish_without_keyring();
     return;
   }
-  self->service_ = service;
+  self->service_ = service.release();
   self->search();
 }
 
@@ -177,27 +174,22 @@ void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) 
 // told apart from a key that is missing. Only a missing key is made and stored, which for a
 // locked keyring would ask again.
 void SessionKeyStore::search() {
-  GHashTable* attributes = secret_attributes_build(key_schema(), "purpose", kPurpose, nullptr);
-  secret_service_search(service_, key_schema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
+  const GHashTablePtr attributes(
+      secret_attributes_build(key_schema(), "purpose", kPurpose, nullptr));
+  secret_service_search(service_, key_schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS,
                         cancellable_, on_search, this);
-  g_hash_table_unref(attributes);
 }
 
 void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GList* items = secret_service_search_finish(SECRET_SERVICE(service), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (!self->busy_) {
-    g_list_free_full(items, g_object_unref);
-    return;
-  }
-  if (failed) {
+  GErrorPtr error;
+  GObjectListPtr items(secret_service_search_finish(SECRET_SERVICE(service), result, error.out()));
+  if (!self->busy_) return;
+  if (error) {
     self->finish_without_keyring();
     return;
   }
-  if (items == nullptr) {
+  if (!items) {
     self->store_new_key();
     return;
   }
@@ -205,12 +197,10 @@ void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer
   const bool locked = secret_item_get_locked(item) != FALSE;
   const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
   std::string found;
-  if (SecretValue* value = locked ? nullptr : secret_item_get_secret(item)) {
-    const gchar* text = secret_value_get_text(value);
+  if (const SecretValuePtr value{locked ? nullptr : secret_item_get_secret(item)}) {
+    const gchar* text = secret_value_get_text(value.get());
     if (is_key(text)) found = text;
-    secret_value_unref(value);
   }
-  g_list_free_full(items, g_object_unref);
   if (locked) {
     if (self->unlock_asked_) {
       self->finish_without_keyring();
@@ -234,19 +224,15 @@ void SessionKeyStore::unlock(const std::string& item_path) {
 
 void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (!self->busy_ || failed) {
-    if (reply != nullptr) g_variant_unref(reply);
+  GErrorPtr error;
+  const GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, error.out()));
+  if (!self->busy_ || error) {
     if (self->busy_) self->finish_without_keyring();
     return;
   }
   const gchar* prompt = nullptr;
-  g_variant_get(reply, "(@ao&o)", nullptr, &prompt);
+  g_variant_get(reply.get(), "(@ao&o)", nullptr, &prompt);
   const std::string prompt_path = prompt;
-  g_variant_unref(reply);
   if (prompt_path == "/") {
     self->search();  // unlocked without asking
   } else {
@@ -271,12 +257,10 @@ void SessionKeyStore::show_prompt(const std::string& prompt_path) {
 
 void SessionKeyStore::on_prompt_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (reply != nullptr) g_variant_unref(reply);
-  if (self->busy_ && failed) self->finish_without_keyring();
+  GErrorPtr error;
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+  if (self->busy_ && error) self->finish_without_keyring();
 }
 
 void SessionKeyStore::on_prompt_completed(GDBusConnection*, const gchar*, const gchar*,
@@ -314,9 +298,8 @@ void SessionKeyStore::store_new_key() {
 
 void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  const bool stored = secret_password_store_finish(result, &error);
-  g_clear_error(&error);
+  GErrorPtr error;
+  const bool stored = secret_password_store_finish(result, error.out());
   if (!self->busy_) return;
   std::string key = std::move(self->pending_key_);
   self->pending_key_.clear();
