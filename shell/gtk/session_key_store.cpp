@@ -74,10 +74,10 @@ void SessionKeyStore::request(CallReply reply) {
   if (busy_) return;
   busy_ = true;
   unlock_asked_ = false;
-  cancellable_ = g_cancellable_new();
+  cancellable_.reset(g_cancellable_new());
   timeout_ = g_timeout_add_seconds(kKeyringTimeoutSeconds, on_timeout, this);
   long_wait_ = g_timeout_add(kLongWaitMilliseconds, on_long_wait, this);
-  secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable_, on_service, this);
+  secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable_.get(), on_service, this);
 }
 
 namespace {
@@ -86,26 +86,27 @@ using SecretValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>
 // One removal of the keyring's key, which may outlive the store.
 struct PendingRemoval {
   std::function<void(bool)> done;
-  GCancellable* cancellable;
+  GObjectPtr<GCancellable> cancellable;
   guint timeout;
 };
 }  // namespace
 
 void SessionKeyStore::forget(std::function<void(bool removed)> done) {
   // A look-up under way would bring the old key back, or store a new one the pages never saw.
-  if (cancellable_ != nullptr) g_cancellable_cancel(cancellable_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   key_.reset();
-  auto* pending = new PendingRemoval{std::move(done), g_cancellable_new(), 0};
+  auto* pending =
+      new PendingRemoval{std::move(done), GObjectPtr<GCancellable>(g_cancellable_new()), 0};
   pending->timeout = g_timeout_add_seconds(
       kKeyringTimeoutSeconds,
       [](gpointer data) -> gboolean {
         auto* removal = static_cast<PendingRemoval*>(data);
         removal->timeout = 0;
-        g_cancellable_cancel(removal->cancellable);
+        g_cancellable_cancel(removal->cancellable.get());
         return G_SOURCE_REMOVE;
       },
       pending);
-  secret_password_clear(key_schema(), pending->cancellable, on_cleared, pending, "purpose",
+  secret_password_clear(key_schema(), pending->cancellable.get(), on_cleared, pending, "purpose",
                         kPurpose, nullptr);
 }
 
@@ -117,7 +118,6 @@ void SessionKeyStore::on_cleared(GObject*, GAsyncResult* result, gpointer data) 
   (void)secret_password_clear_finish(result, error.out());
   const bool removed = !error;
   if (pending->timeout != 0) g_source_remove(pending->timeout);
-  g_object_unref(pending->cancellable);
   auto done = std::move(pending->done);
   delete pending;
   done(removed);
@@ -127,20 +127,16 @@ SessionKeyStore::~SessionKeyStore() {
   if (timeout_ != 0) g_source_remove(timeout_);
   if (long_wait_ != 0) g_source_remove(long_wait_);
   stop_watching_prompt();
-  if (cancellable_ != nullptr) {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-  }
-  g_clear_object(&service_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
 }
 
 gboolean SessionKeyStore::on_timeout(gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
   self->timeout_ = 0;
-  if (self->cancellable_ != nullptr) g_cancellable_cancel(self->cancellable_);
+  if (self->cancellable_) g_cancellable_cancel(self->cancellable_.get());
   // A prompt still open is withdrawn, so that it does not stay on the screen for nothing.
   if (self->prompt_watch_ != 0) {
-    g_dbus_connection_call(self->prompt_bus_, self->prompt_owner_.c_str(),
+    g_dbus_connection_call(self->prompt_bus_.get(), self->prompt_owner_.c_str(),
                            self->prompt_path_.c_str(), "org.freedesktop.Secret.Prompt", "Dismiss",
                            nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
@@ -166,7 +162,7 @@ void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) 
     self->finish_without_keyring();
     return;
   }
-  self->service_ = service.release();
+  self->service_ = std::move(service);
   self->search();
 }
 
@@ -176,8 +172,8 @@ void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) 
 void SessionKeyStore::search() {
   const GHashTablePtr attributes(
       secret_attributes_build(key_schema(), "purpose", kPurpose, nullptr));
-  secret_service_search(service_, key_schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS,
-                        cancellable_, on_search, this);
+  secret_service_search(service_.get(), key_schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS,
+                        cancellable_.get(), on_search, this);
 }
 
 void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer data) {
@@ -217,9 +213,9 @@ void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer
 void SessionKeyStore::unlock(const std::string& item_path) {
   unlock_asked_ = true;
   const gchar* paths[] = {item_path.c_str(), nullptr};
-  g_dbus_proxy_call(G_DBUS_PROXY(service_), "Unlock",
+  g_dbus_proxy_call(G_DBUS_PROXY(service_.get()), "Unlock",
                     g_variant_new("(@ao)", g_variant_new_objv(paths, -1)), G_DBUS_CALL_FLAGS_NONE,
-                    -1, cancellable_, on_unlock, this);
+                    -1, cancellable_.get(), on_unlock, this);
 }
 
 void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer data) {
@@ -242,9 +238,9 @@ void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer d
 
 // The keyring's prompt for the user. Its answer comes as a signal of the prompt.
 void SessionKeyStore::show_prompt(const std::string& prompt_path) {
-  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service_));
-  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_)));
-  prompt_bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service_.get()));
+  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get())));
+  prompt_bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
   prompt_owner_ = owner ? owner.get() : "";
   prompt_path_ = prompt_path;
   prompt_watch_ = g_dbus_connection_signal_subscribe(
@@ -252,7 +248,7 @@ void SessionKeyStore::show_prompt(const std::string& prompt_path) {
       G_DBUS_SIGNAL_FLAGS_NONE, on_prompt_completed, this, nullptr);
   g_dbus_connection_call(bus, owner.get(), prompt_path.c_str(), "org.freedesktop.Secret.Prompt",
                          "Prompt", g_variant_new("(s)", ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         cancellable_, on_prompt_shown, this);
+                         cancellable_.get(), on_prompt_shown, this);
 }
 
 void SessionKeyStore::on_prompt_shown(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -280,9 +276,9 @@ void SessionKeyStore::on_prompt_completed(GDBusConnection*, const gchar*, const 
 }
 
 void SessionKeyStore::stop_watching_prompt() {
-  if (prompt_watch_ != 0) g_dbus_connection_signal_unsubscribe(prompt_bus_, prompt_watch_);
+  if (prompt_watch_ != 0) g_dbus_connection_signal_unsubscribe(prompt_bus_.get(), prompt_watch_);
   prompt_watch_ = 0;
-  g_clear_object(&prompt_bus_);
+  prompt_bus_.reset();
 }
 
 void SessionKeyStore::store_new_key() {
@@ -292,8 +288,8 @@ void SessionKeyStore::store_new_key() {
     return;
   }
   secret_password_store(key_schema(), SECRET_COLLECTION_DEFAULT, "Vorn session key",
-                        pending_key_.c_str(), cancellable_, on_store, this, "purpose", kPurpose,
-                        nullptr);
+                        pending_key_.c_str(), cancellable_.get(), on_store, this, "purpose",
+                        kPurpose, nullptr);
 }
 
 void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
@@ -328,8 +324,8 @@ void SessionKeyStore::finish(std::optional<Key> key) {
   if (long_wait_ != 0) g_source_remove(long_wait_);
   long_wait_ = 0;
   stop_watching_prompt();
-  g_clear_object(&cancellable_);
-  g_clear_object(&service_);
+  cancellable_.reset();
+  service_.reset();
   if (std::exchange(wait_reported_, false) && keyring_wait_) keyring_wait_(false);
   // Whichever key was chosen stays for the whole run: switching to the keyring's later would
   // make everything sealed so far unreadable.
