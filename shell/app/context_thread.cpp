@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+#include "core/log_line.hpp"
+
 namespace vorn {
 
 namespace {
@@ -24,7 +26,7 @@ void* build_context(void* argument) {
   try {
     job->result.emplace((*job->build)());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    log_line(LogReason(error.what()));
     job->panicked = true;
   } catch (...) {
     job->panicked = true;
@@ -32,8 +34,9 @@ void* build_context(void* argument) {
   return nullptr;
 }
 
-[[noreturn]] void fail(const char* line) {
-  std::fprintf(stderr, "%s\n", line);
+template <typename... Pieces>
+[[noreturn]] void fail(const Pieces&... pieces) {
+  log_line(pieces...);
   std::fflush(stderr);
   std::_Exit(101);
 }
@@ -49,9 +52,7 @@ AppContext build_context_on_thread(const std::function<AppContext()>& build) {
   const int error = pthread_create(&thread, &attributes, build_context, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    std::string line = "unable to create thread with 8MiB stack: ";
-    line += std::strerror(error);
-    fail(line.c_str());
+    fail("unable to create thread with 8MiB stack: ", LogReason(std::strerror(error)));
   }
   pthread_join(thread, nullptr);
   if (job.panicked || !job.result) fail("creating the generated application context panicked");

@@ -15,6 +15,7 @@
 #include "backend_loader.hpp"
 #include "compiled_inputs.hpp"
 #include "context_thread.hpp"
+#include "core/log_line.hpp"
 #include "core/startup/graphics_device.hpp"
 #include "core/startup/lasting_switches.hpp"
 #include "core/startup/start_switches.hpp"
@@ -48,8 +49,10 @@ std::vector<std::string> process_arguments() {
   return arguments;
 }
 
-[[noreturn]] void fatal(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
+// Ends the start with one line on standard error, made as log_line makes it.
+template <typename... Pieces>
+[[noreturn]] void fatal(const Pieces&... pieces) {
+  log_line(pieces...);
   std::exit(1);
 }
 
@@ -58,6 +61,9 @@ AppContext build_context() {
   if (inputs.automation && std::getenv("VORN_TEST_CONTEXT_PANIC") != nullptr) {
     throw std::runtime_error("context build stopped on request of the test environment");
   }
+  // The end-to-end tests check what a start says of a certificate it cannot read.
+  const char* test_extra_ca = std::getenv("VORN_TEST_EXTRA_CA_PEM");
+  if (inputs.automation && test_extra_ca != nullptr) inputs.extra_ca_pem = test_extra_ca;
   // The end-to-end tests edit pages in a copy of the page folder, never in the sources.
   const char* test_page_folder = std::getenv("VORN_TEST_PAGE_FOLDER");
   if (inputs.automation && inputs.live_pages && test_page_folder != nullptr) {
@@ -87,7 +93,7 @@ GApplication* register_application(bool automation) {
       automation);
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
-    fatal(std::string("running the application failed: ") + error->message);
+    fatal("running the application failed: ", LogReason(error->message));
   }
   return app;
 }
@@ -134,7 +140,8 @@ void run() {
   InstanceLock lock(instance_lock_path(kApplicationId));
   if (wait_for_running_instance(lock, kApplicationId, kRunningInstancePatience) ==
       InstanceSearch::kUnreachable) {
-    fatal(unreachable_instance_message(arguments));
+    log_unreachable_instance(arguments);
+    std::exit(1);
   }
 
   GApplication* app = register_application(context.automation);
@@ -145,12 +152,13 @@ void run() {
   }
   if (lock.try_acquire() == InstanceLock::State::kHeldElsewhere) {
     // The running instance lost the bus name between our look and our registration.
-    fatal(unreachable_instance_message(arguments));
+    log_unreachable_instance(arguments);
+    std::exit(1);
   }
 
   std::string error;
   BackendMain backend_main = load_backend(error);
-  if (backend_main == nullptr) fatal("running the application failed: " + error);
+  if (backend_main == nullptr) fatal("running the application failed: ", LogReason(error));
   int status = 0;
   {
     SessionBusKeeper bus_keeper(app);

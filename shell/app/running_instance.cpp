@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "core/log_line.hpp"
+
 namespace vorn {
 
 namespace {
@@ -39,15 +41,16 @@ InstanceSearch wait_for_running_instance(InstanceLock& lock, const std::string& 
   }
 }
 
-std::string unreachable_instance_message(const std::vector<std::string>& arguments) {
+void log_unreachable_instance(const std::vector<std::string>& arguments) {
   std::size_t links = 0;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i].rfind("--", 0) != 0) ++links;
   }
-  std::string message = "Vorn is already running, but it cannot be reached over the session bus";
-  if (links == 1) message += ": the link was not passed on";
-  if (links > 1) message += ": the links were not passed on";
-  return message + ".";
+  static constexpr char kUnreachable[] =
+      "Vorn is already running, but it cannot be reached over the session bus";
+  if (links == 0) log_line(kUnreachable, ".");
+  if (links == 1) log_line(kUnreachable, ": the link was not passed on.");
+  if (links > 1) log_line(kUnreachable, ": the links were not passed on.");
 }
 
 }  // namespace vorn

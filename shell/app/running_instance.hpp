@@ -20,8 +20,8 @@ enum class InstanceSearch {
 InstanceSearch wait_for_running_instance(InstanceLock& lock, const std::string& name,
                                          std::chrono::milliseconds patience);
 
-// The line for standard error when the command line of this start could not be handed over.
-// It never holds the links themselves.
-std::string unreachable_instance_message(const std::vector<std::string>& arguments);
+// Says on standard error that the command line of this start could not be handed over, never
+// naming the links themselves.
+void log_unreachable_instance(const std::vector<std::string>& arguments);
 
 }  // namespace vorn

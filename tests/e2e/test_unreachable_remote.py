@@ -143,3 +143,16 @@ def test_the_error_page_loads_the_remote_again_when_the_network_comes_back(launc
     assert shown_error(session)[0] == "Unable to connect"  # nothing is tried while offline
     network_portal.set_available(True)
     assert poll(lambda: remote_page_with_bridge(session), until=bool)
+
+
+def test_a_certificate_the_build_cannot_read_is_said_once_and_trusted_for_nothing(launch_app):
+    # Passes the build's own check (it looks like PEM) but holds no certificate.
+    body = "bm90IGEgY2VydGlmaWNhdGU="
+    app = launch_app(env={"VORN_TEST_EXTRA_CA_PEM": f"-----BEGIN CERTIFICATE-----\n{body}\n"
+                                                    "-----END CERTIFICATE-----\n"})
+    assert shown_error(app.session) == ["This connection is not secure", HOST]
+    lines = [line for line in app.stderr.read_text().splitlines() if "VORN_EXTRA_CA" in line]
+    assert len(lines) == 1, lines
+    assert lines[0].startswith("VORN_EXTRA_CA: the certificate this build was given cannot be read (")
+    assert lines[0].endswith("), so it is not trusted")
+    assert body not in lines[0]

@@ -19,12 +19,4 @@ WaylandSocketAccess wayland_socket_access(std::string_view display) {
   return {WaylandSocketAccess::Kind::kLetIn, path.native()};
 }
 
-std::string unreachable_wayland_socket_message(std::string_view display) {
-  return "Vorn's web content cannot reach the Wayland display socket that WAYLAND_DISPLAY names (" +
-         std::string(display) +
-         "): set WAYLAND_DISPLAY to the socket's name in XDG_RUNTIME_DIR (such as wayland-0), or "
-         "to "
-         "a path outside /dev, /proc and /sys.";
-}
-
 }  // namespace vorn

@@ -18,7 +18,4 @@ struct WaylandSocketAccess {
 
 WaylandSocketAccess wayland_socket_access(std::string_view display);
 
-// The line that refuses a start whose display the web process cannot reach.
-std::string unreachable_wayland_socket_message(std::string_view display);
-
 }  // namespace vorn

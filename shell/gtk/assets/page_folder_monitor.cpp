@@ -52,12 +52,12 @@ void PageFolderMonitor::watch_tree(GFile* folder) {
       folder, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
       G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr));
   if (!children) return;
-  while (GFileInfo* info = g_file_enumerator_next_file(children.get(), nullptr, nullptr)) {
-    if (g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY) {
-      GObjectPtr<GFile> child(g_file_get_child(folder, g_file_info_get_name(info)));
+  while (const GObjectPtr<GFileInfo> info{
+      g_file_enumerator_next_file(children.get(), nullptr, nullptr)}) {
+    if (g_file_info_get_file_type(info.get()) == G_FILE_TYPE_DIRECTORY) {
+      GObjectPtr<GFile> child(g_file_get_child(folder, g_file_info_get_name(info.get())));
       watch_tree(child.get());
     }
-    g_object_unref(info);
   }
 }
 

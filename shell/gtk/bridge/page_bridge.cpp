@@ -20,11 +20,9 @@ namespace {
 // Sends one answer back to the web process as the reply to the user message that asked.
 void send_answer(WebKitUserMessage* message, const std::string& text) {
   const std::string name(kBridgeMessage);
-  WebKitUserMessage* reply =
-      webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str()));
-  g_object_ref_sink(reply);
-  webkit_user_message_send_reply(message, reply);
-  g_object_unref(reply);
+  const GObjectPtr<WebKitUserMessage> reply(WEBKIT_USER_MESSAGE(g_object_ref_sink(
+      webkit_user_message_new(name.c_str(), g_variant_new_string(text.c_str())))));
+  webkit_user_message_send_reply(message, reply.get());
 }
 
 // Answers one page call that came alone. Replies are JSON text that the page script parses, so
@@ -32,19 +30,19 @@ void send_answer(WebKitUserMessage* message, const std::string& text) {
 class UserMessageReplySink final : public ReplySink {
  public:
   explicit UserMessageReplySink(WebKitUserMessage* message)
-      : message_(static_cast<WebKitUserMessage*>(g_object_ref(message))) {}
-  ~UserMessageReplySink() override { g_object_unref(message_); }
+      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  ~UserMessageReplySink() override = default;
   UserMessageReplySink(const UserMessageReplySink&) = delete;
   UserMessageReplySink& operator=(const UserMessageReplySink&) = delete;
   void send_value(const nlohmann::json& value) override {
-    send_answer(message_, encode_reply_value(value));
+    send_answer(message_.get(), encode_reply_value(value));
   }
   void send_error(const std::string& message) override {
-    send_answer(message_, encode_reply_error(message));
+    send_answer(message_.get(), encode_reply_error(message));
   }
 
  private:
-  WebKitUserMessage* message_;
+  GObjectPtr<WebKitUserMessage> message_;
 };
 
 constexpr std::string_view kRefusedOrigin = "Refused: this page has no access to the application";
@@ -75,26 +73,24 @@ PageBridge::PageBridge(const AppContext& context, CommandContext commands,
   // The page-world script is run by the web-process module (see make_web_context); the world
   // script only receives events.
   const std::string world(kBridgeWorld);
-  WebKitUserScript* world_script = webkit_user_script_new_for_world(
+  const UserScriptPtr world_script(webkit_user_script_new_for_world(
       context_.scripts.world_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list.data(), nullptr);
-  webkit_user_content_manager_add_script(content_manager_, world_script);
-  webkit_user_script_unref(world_script);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow_list.data(), nullptr));
+  webkit_user_content_manager_add_script(content_manager_.get(), world_script.get());
 
   // Pages of the application origin framed by a page of another origin stop loading at once.
   const std::string app_pattern = allow_pattern(context_.access.app_origin);
   const std::array<const gchar*, 2> app_only{app_pattern.c_str(), nullptr};
   const std::string guard = frame_guard_script(context_.access.bridge_origins);
-  WebKitUserScript* frame_guard = webkit_user_script_new_for_world(
+  const UserScriptPtr frame_guard(webkit_user_script_new_for_world(
       guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr);
-  webkit_user_content_manager_add_script(content_manager_, frame_guard);
-  webkit_user_script_unref(frame_guard);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), app_only.data(), nullptr));
+  webkit_user_content_manager_add_script(content_manager_.get(), frame_guard.get());
 }
 
 // Views still attached here are on their way out with the application: their messages are no
 // longer read.
-PageBridge::~PageBridge() { g_object_unref(content_manager_); }
+PageBridge::~PageBridge() = default;
 
 void PageBridge::attach(WebKitWebView* view) {
   views_.push_back(view);
@@ -148,14 +144,14 @@ gboolean PageBridge::on_message(WebKitWebView* view, WebKitUserMessage* message,
 class PageBridge::HeldMessage {
  public:
   explicit HeldMessage(WebKitUserMessage* message)
-      : message_(static_cast<WebKitUserMessage*>(g_object_ref(message))) {}
-  HeldMessage(const HeldMessage& other) : HeldMessage(other.message_) {}
+      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  HeldMessage(const HeldMessage& other) : HeldMessage(other.get()) {}
   HeldMessage& operator=(const HeldMessage&) = delete;
-  ~HeldMessage() { g_object_unref(message_); }
-  WebKitUserMessage* get() const { return message_; }
+  ~HeldMessage() = default;
+  WebKitUserMessage* get() const { return message_.get(); }
 
  private:
-  WebKitUserMessage* message_;
+  GObjectPtr<WebKitUserMessage> message_;
 };
 
 void PageBridge::judge(WebKitWebView* view, WebKitUserMessage* message) {

@@ -32,7 +32,7 @@ class PageBridge {
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
-  WebKitUserContentManager* content_manager() const { return content_manager_; }
+  WebKitUserContentManager* content_manager() const { return content_manager_.get(); }
 
   void attach(WebKitWebView* view);
   void detach(WebKitWebView* view);
@@ -56,7 +56,7 @@ class PageBridge {
   const AppContext& context_;
   CommandContext commands_;
   SessionKeyProvider session_key_;
-  WebKitUserContentManager* content_manager_;
+  GObjectPtr<WebKitUserContentManager> content_manager_;
   std::vector<WebKitWebView*> views_;
   std::unordered_map<WebKitWebView*, std::unique_ptr<CallOriginCheck>> checks_;
 };

@@ -2,8 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <filesystem>
+
+#include "core/log_line.hpp"
 
 namespace vorn::gtk {
 
@@ -24,8 +25,8 @@ void install_page_bridge_module(WebKitWebContext* web_context, const std::string
   const auto folder = backend_folder() / VORN_WEB_EXTENSION_FOLDER;
   std::error_code error;
   if (!std::filesystem::exists(folder / VORN_WEB_EXTENSION_FILE, error)) {
-    std::fprintf(stderr, "The page bridge (" VORN_WEB_EXTENSION_FOLDER "/" VORN_WEB_EXTENSION_FILE
-                         ") is not installed beside the GTK backend: pages cannot reach Vorn\n");
+    log_line("The page bridge (" VORN_WEB_EXTENSION_FOLDER "/" VORN_WEB_EXTENSION_FILE
+             ") is not installed beside the GTK backend: pages cannot reach Vorn");
     return;
   }
   webkit_web_context_set_web_extensions_directory(web_context, folder.c_str());

@@ -1,27 +1,21 @@
 #include "gtk/faults/error_page.hpp"
 
 #include "gtk/navigation/top_frame_guard.hpp"
+#include "gtk/view_state.hpp"
 
 namespace vorn::gtk {
 
 namespace {
 // The failed address lives on the view, so that every part of the backend that reloads it finds
 // the same one.
-constexpr const char* kShownErrorKey = "vorn-error-page-shown";
-
-struct ShownError {
-  ErrorReason reason;
-  std::string failed_address;
-};
-
-const ShownError* shown_error_of(WebKitWebView* view) {
-  return static_cast<const ShownError*>(g_object_get_data(G_OBJECT(view), kShownErrorKey));
+std::optional<ShownError>& shown_error_of(WebKitWebView* view) {
+  return view_state(view).shown_error;
 }
 }  // namespace
 
 bool shows_error_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  return shown_error_of(view) != nullptr && uri != nullptr && uri == kErrorPageUrl;
+  return shown_error_of(view).has_value() && uri != nullptr && uri == kErrorPageUrl;
 }
 
 std::optional<ErrorReason> shown_error_reason(WebKitWebView* view) {
@@ -33,8 +27,7 @@ void show_error_page(WebKitWebView* view, ErrorReason reason, const std::string&
   std::string address = failed_address;
   if (shows_error_page(view)) address = shown_error_of(view)->failed_address;
   const std::string html = error_page_html(reason, address);
-  g_object_set_data_full(G_OBJECT(view), kShownErrorKey, new ShownError{reason, std::move(address)},
-                         [](gpointer p) { delete static_cast<ShownError*>(p); });
+  shown_error_of(view) = ShownError{reason, std::move(address)};
   webkit_web_view_load_alternate_html(view, html.c_str(), std::string(kErrorPageUrl).c_str(),
                                       nullptr);
 }
@@ -57,7 +50,7 @@ void reload_page(WebKitWebView* view) {
     return;
   }
   const std::string address = shown_error_of(view)->failed_address;
-  g_object_set_data(G_OBJECT(view), kShownErrorKey, nullptr);
+  shown_error_of(view).reset();
   webkit_web_view_load_uri(view, address.c_str());
 }
 

@@ -1,37 +1,23 @@
 #include "gtk/faults/load_failure_pages.hpp"
 
 #include <string>
+#include <utility>
 
 #include "core/faults/load_failure.hpp"
 #include "core/url/url.hpp"
 #include "gtk/faults/error_page.hpp"
+#include "gtk/view_state.hpp"
 
 namespace vorn::gtk {
 
 namespace {
 
-// Set on the view once a web page has become its top document: from then on an HTTP 5xx answer
-// is the server's own page to show.
-constexpr const char* kWebPageLoadedKey = "vorn-web-page-loaded";
-// The address whose 5xx answer was dropped, until its error page is shown.
-constexpr const char* kServerErrorAddressKey = "vorn-server-error-address";
-
 // WebKit sets no deadline on a load: a server that takes the connection and never answers would
 // leave the window blank for ever. A page whose answer has not begun by then is given up.
 constexpr guint kAnswerTimeoutSeconds = 30;
-constexpr const char* kAnswerTimerKey = "vorn-answer-timer";
-// Set while a load that WebKit gave up early is started again: that load keeps the deadline of
-// the one it stands in for.
-constexpr const char* kRetryingKey = "vorn-retrying-load";
 // How many times one load is started again before its deadline, against a network process that
 // gives connections up at once.
 constexpr int kMaxRetries = 5;
-
-struct AnswerTimer {
-  WebKitWebView* view;
-  guint source = 0;
-  int retries = 0;
-};
 
 bool is_web_address(const char* address) {
   if (address == nullptr) return false;
@@ -82,14 +68,11 @@ bool network_available() {
   return g_network_monitor_get_network_available(g_network_monitor_get_default()) != FALSE;
 }
 
-void stop_answer_timer(WebKitWebView* view) {
-  g_object_set_data(G_OBJECT(view), kAnswerTimerKey, nullptr);
-}
+void stop_answer_timer(WebKitWebView* view) { view_state(view).answer_timer.reset(); }
 
 gboolean on_answer_timeout(gpointer data) {
-  auto* timer = static_cast<AnswerTimer*>(data);
-  timer->source = 0;  // this callback ends the source
-  WebKitWebView* view = timer->view;
+  auto* view = static_cast<WebKitWebView*>(data);
+  view_state(view).answer_timer->source.ended();  // this callback ends the source
   stop_answer_timer(view);
   // A load that a page started shows its address only once it commits; the main resource has it
   // from the start.
@@ -103,14 +86,10 @@ gboolean on_answer_timeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The source ends with the view's state, so the view it is given outlives it.
 void start_answer_timer(WebKitWebView* view) {
-  auto* timer = new AnswerTimer{view};
-  timer->source = g_timeout_add_seconds(kAnswerTimeoutSeconds, on_answer_timeout, timer);
-  g_object_set_data_full(G_OBJECT(view), kAnswerTimerKey, timer, [](gpointer p) {
-    auto* ended = static_cast<AnswerTimer*>(p);
-    if (ended->source != 0) g_source_remove(ended->source);
-    delete ended;
-  });
+  view_state(view).answer_timer.emplace().source.set(
+      g_timeout_add_seconds(kAnswerTimeoutSeconds, on_answer_timeout, view));
 }
 
 // A connection that the network process gave up before the load's deadline is no answer from the
@@ -118,14 +97,14 @@ void start_answer_timer(WebKitWebView* view) {
 // until a web page has loaded in the window, which covers the start page's hand-over and the
 // error page's Retry, both plain requests for an address: a form sent later is never sent again.
 bool retry_before_deadline(WebKitWebView* view, const char* failing_uri, const GError* error) {
-  auto* timer = static_cast<AnswerTimer*>(g_object_get_data(G_OBJECT(view), kAnswerTimerKey));
-  if (timer == nullptr || timer->source == 0 || timer->retries >= kMaxRetries ||
-      g_object_get_data(G_OBJECT(view), kWebPageLoadedKey) != nullptr ||
+  ViewState& state = view_state(view);
+  auto& timer = state.answer_timer;
+  if (!timer || !timer->source.active() || timer->retries >= kMaxRetries || state.web_page_loaded ||
       !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !is_web_address(failing_uri)) {
     return false;
   }
   ++timer->retries;
-  g_object_set_data(G_OBJECT(view), kRetryingKey, GINT_TO_POINTER(1));
+  state.retrying_load = true;
   webkit_web_view_load_uri(view, failing_uri);
   return true;
 }
@@ -152,10 +131,9 @@ gboolean on_tls_errors(WebKitWebView* view, const char* failing_uri,
 
 gboolean show_server_error_later(gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
-  const auto* address =
-      static_cast<const char*>(g_object_get_data(G_OBJECT(view), kServerErrorAddressKey));
-  if (address != nullptr) show_error_page(view, ErrorReason::kServerError, address);
-  g_object_set_data(G_OBJECT(view), kServerErrorAddressKey, nullptr);
+  auto& address = view_state(view).server_error_address;
+  if (address) show_error_page(view, ErrorReason::kServerError, *address);
+  address.reset();
   return G_SOURCE_REMOVE;
 }
 
@@ -164,7 +142,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
-  if (g_object_get_data(G_OBJECT(view), kWebPageLoadedKey) != nullptr) return FALSE;
+  if (view_state(view).web_page_loaded) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   const char* address = webkit_uri_response_get_uri(response);
   if (!is_web_address(address) ||
@@ -172,7 +150,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     return FALSE;
   }
   webkit_policy_decision_ignore(decision);
-  g_object_set_data_full(G_OBJECT(view), kServerErrorAddressKey, g_strdup(address), g_free);
+  view_state(view).server_error_address = address;
   // Shown from an idle callback: a load started inside the decision would cut it short.
   g_idle_add_full(G_PRIORITY_DEFAULT, show_server_error_later, g_object_ref(view), g_object_unref);
   return TRUE;
@@ -180,13 +158,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data*/) {
   const char* address = webkit_web_view_get_uri(view);
+  ViewState& state = view_state(view);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       // A load started again keeps the deadline of the one it stands in for.
-      if (g_object_steal_data(G_OBJECT(view), kRetryingKey) != nullptr &&
-          g_object_get_data(G_OBJECT(view), kAnswerTimerKey) != nullptr) {
-        break;
-      }
+      if (std::exchange(state.retrying_load, false) && state.answer_timer) break;
       stop_answer_timer(view);
       start_answer_timer(view);
       break;
@@ -194,13 +170,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data
       break;
     case WEBKIT_LOAD_COMMITTED:
       stop_answer_timer(view);
-      if (is_web_address(address)) {
-        g_object_set_data(G_OBJECT(view), kWebPageLoadedKey, GINT_TO_POINTER(1));
-      }
+      if (is_web_address(address)) state.web_page_loaded = true;
       break;
     case WEBKIT_LOAD_FINISHED:
       // The end of a load given up early that is being started again keeps the deadline.
-      if (g_object_get_data(G_OBJECT(view), kRetryingKey) == nullptr) stop_answer_timer(view);
+      if (!state.retrying_load) stop_answer_timer(view);
       break;
   }
 }

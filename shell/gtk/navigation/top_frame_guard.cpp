@@ -1,28 +1,22 @@
 #include "gtk/navigation/top_frame_guard.hpp"
 
+#include <optional>
+
 #include "core/faults/reload_budget.hpp"
 #include "core/navigation/navigation_rules.hpp"
 #include "core/navigation/restricted_port.hpp"
 #include "gtk/faults/error_page.hpp"
+#include "gtk/view_state.hpp"
 
 namespace vorn::gtk {
 
 namespace {
 
-constexpr const char* kGuardKey = "vorn-top-frame-guard";
-
-struct Guard {
-  Guard(std::vector<std::string> origins, std::string address)
-      : window_origins(std::move(origins)), home(std::move(address)) {}
-
-  std::vector<std::string> window_origins;
-  std::string home;
-  ReloadBudget budget{kCrashReloadsAllowed, kCrashReloadWindow};
-  std::string started;  // the address of the load that started last
-};
+using Guard = TopFrameGuard;
 
 Guard* guard_of(WebKitWebView* view) {
-  return static_cast<Guard*>(g_object_get_data(G_OBJECT(view), kGuardKey));
+  std::optional<Guard>& guard = view_state(view).top_frame_guard;
+  return guard.has_value() ? &guard.value() : nullptr;
 }
 
 bool shows_foreign_document(WebKitWebView* view, const Guard& guard) {
@@ -85,9 +79,7 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent /*event*/, const ch
 
 void install_top_frame_guard(WebKitWebView* view, std::vector<std::string> window_origins,
                              std::string home) {
-  g_object_set_data_full(G_OBJECT(view), kGuardKey,
-                         new Guard(std::move(window_origins), std::move(home)),
-                         [](gpointer p) { delete static_cast<Guard*>(p); });
+  view_state(view).top_frame_guard.emplace(std::move(window_origins), std::move(home));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }

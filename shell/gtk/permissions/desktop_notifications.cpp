@@ -17,17 +17,15 @@ DesktopNotifications::DesktopNotifications(GApplication* app, std::function<void
     : app_(app),
       present_(std::move(present)),
       action_(g_simple_action_new(kActivateAction, G_VARIANT_TYPE_UINT64)) {
-  g_signal_connect(action_, "activate", G_CALLBACK(on_activate), this);
-  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action_));
+  g_signal_connect(action_.get(), "activate", G_CALLBACK(on_activate), this);
+  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action_.get()));
 }
 
 DesktopNotifications::~DesktopNotifications() {
   g_action_map_remove_action(G_ACTION_MAP(app_), kActivateAction);
-  g_signal_handlers_disconnect_by_data(action_, this);
-  g_object_unref(action_);
+  g_signal_handlers_disconnect_by_data(action_.get(), this);
   for (auto& [id, notification] : shown_) {
-    g_signal_handlers_disconnect_by_data(notification, this);
-    g_object_unref(notification);
+    g_signal_handlers_disconnect_by_data(notification.get(), this);
   }
 }
 
@@ -51,8 +49,9 @@ gboolean DesktopNotifications::on_show(WebKitWebView*, WebKitNotification* notif
                                                static_cast<guint64>(id));
   g_application_send_notification(self->app_, desktop_id(id).c_str(), shown.get());
 
-  if (self->shown_.try_emplace(id, notification).second) {
-    g_object_ref(notification);
+  const auto [kept, added] = self->shown_.try_emplace(id);
+  if (added) {
+    kept->second.reset(WEBKIT_NOTIFICATION(g_object_ref(notification)));
     g_signal_connect(notification, "closed", G_CALLBACK(on_closed), self);
   }
   return TRUE;
@@ -64,8 +63,7 @@ void DesktopNotifications::on_closed(WebKitNotification* notification, gpointer 
   g_application_withdraw_notification(self->app_, desktop_id(id).c_str());
   const auto found = self->shown_.find(id);
   if (found == self->shown_.end()) return;
-  g_signal_handlers_disconnect_by_data(found->second, self);
-  g_object_unref(found->second);
+  g_signal_handlers_disconnect_by_data(found->second.get(), self);
   self->shown_.erase(found);
 }
 
@@ -74,7 +72,7 @@ void DesktopNotifications::on_activate(GSimpleAction*, GVariant* parameter, gpoi
   self->present_();
   if (parameter == nullptr) return;
   const auto found = self->shown_.find(g_variant_get_uint64(parameter));
-  if (found != self->shown_.end()) webkit_notification_clicked(found->second);
+  if (found != self->shown_.end()) webkit_notification_clicked(found->second.get());
 }
 
 }  // namespace vorn::gtk

@@ -27,8 +27,8 @@ class DesktopNotifications {
 
   GApplication* app_;
   std::function<void()> present_;
-  GSimpleAction* action_;
-  std::map<std::uint64_t, WebKitNotification*> shown_;
+  GObjectPtr<GSimpleAction> action_;
+  std::map<std::uint64_t, GObjectPtr<WebKitNotification>> shown_;
 };
 
 }  // namespace vorn::gtk

@@ -27,12 +27,19 @@ std::string read_file(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return {};
-  std::string text(contents, length);
-  g_free(contents);
-  return text;
+  const GCharPtr owned(contents);
+  return {contents, length};
 }
 
-GList* origins_with(const NotificationDecisions& decisions, bool allowed) {
+// A list of security origins that it owns.
+struct OriginListFree {
+  void operator()(GList* list) const {
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  }
+};
+using OriginListPtr = std::unique_ptr<GList, OriginListFree>;
+
+OriginListPtr origins_with(const NotificationDecisions& decisions, bool allowed) {
   GList* list = nullptr;
   for (const auto& [origin, decision] : decisions.all()) {
     if (decision != allowed) continue;
@@ -40,14 +47,14 @@ GList* origins_with(const NotificationDecisions& decisions, bool allowed) {
       list = g_list_prepend(list, parsed);
     }
   }
-  return list;
+  return OriginListPtr(list);
 }
 
 }  // namespace
 
 struct PermissionRequests::Prompt {
   PermissionRequests* owner;
-  WebKitPermissionRequest* request;
+  GObjectPtr<WebKitPermissionRequest> request;
   PermissionKind kind;
 };
 
@@ -64,11 +71,9 @@ void PermissionRequests::initialize(WebKitWebContext* context) {
 
 void PermissionRequests::on_initialize(WebKitWebContext* context, gpointer data) {
   auto* self = static_cast<PermissionRequests*>(data);
-  GList* allowed = origins_with(self->decisions_, true);
-  GList* denied = origins_with(self->decisions_, false);
-  webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-  g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+  const OriginListPtr allowed = origins_with(self->decisions_, true);
+  const OriginListPtr denied = origins_with(self->decisions_, false);
+  webkit_web_context_initialize_notification_permissions(context, allowed.get(), denied.get());
 }
 
 void PermissionRequests::attach(WebKitWebView* view) {
@@ -111,14 +116,13 @@ void PermissionRequests::ask(WebKitWebView* view, WebKitPermissionRequest* reque
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   gtk_window_set_title(GTK_WINDOW(dialog), "Vorn");
 
-  auto* prompt = new Prompt{this, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind};
+  auto* prompt = new Prompt{
+      this, GObjectPtr<WebKitPermissionRequest>(WEBKIT_PERMISSION_REQUEST(g_object_ref(request))),
+      kind};
   g_object_set_data_full(G_OBJECT(dialog), "vorn-permission-prompt", prompt, [](gpointer p) {
     auto* pending = static_cast<Prompt*>(p);
     // A prompt that goes away unanswered (its window destroyed) denies, and is not remembered.
-    if (pending->request != nullptr) {
-      webkit_permission_request_deny(pending->request);
-      g_object_unref(pending->request);
-    }
+    if (pending->request) webkit_permission_request_deny(pending->request.get());
     delete pending;
   });
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), prompt);
@@ -127,34 +131,30 @@ void PermissionRequests::ask(WebKitWebView* view, WebKitPermissionRequest* reque
   if (test_hook_) {
     if (!test_hook_->log.empty()) std::ofstream(test_hook_->log, std::ios::app) << question << '\n';
     const gint answer = test_hook_->answer ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_REJECT;
+    using PendingAnswer = std::pair<GObjectPtr<GtkDialog>, gint>;
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer d) -> gboolean {
-          auto* target = static_cast<std::pair<GtkDialog*, gint>*>(d);
-          gtk_dialog_response(target->first, target->second);
+          auto* target = static_cast<PendingAnswer*>(d);
+          gtk_dialog_response(target->first.get(), target->second);
           return G_SOURCE_REMOVE;
         },
-        new std::pair<GtkDialog*, gint>(GTK_DIALOG(g_object_ref(dialog)), answer),
-        [](gpointer d) {
-          auto* target = static_cast<std::pair<GtkDialog*, gint>*>(d);
-          g_object_unref(target->first);
-          delete target;
-        });
+        new PendingAnswer(GTK_DIALOG(g_object_ref(dialog)), answer),
+        [](gpointer d) { delete static_cast<PendingAnswer*>(d); });
   }
 }
 
 void PermissionRequests::on_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* prompt = static_cast<Prompt*>(data);
-  if (prompt->request == nullptr) return;
+  if (!prompt->request) return;
   const bool answered = response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT;
   const bool allowed = response == GTK_RESPONSE_ACCEPT;
-  WebKitPermissionRequest* request = std::exchange(prompt->request, nullptr);
+  const GObjectPtr<WebKitPermissionRequest> request = std::move(prompt->request);
   if (allowed) {
-    webkit_permission_request_allow(request);
+    webkit_permission_request_allow(request.get());
   } else {
-    webkit_permission_request_deny(request);
+    webkit_permission_request_deny(request.get());
   }
-  g_object_unref(request);
   if (answered && prompt->kind == PermissionKind::kNotifications) {
     prompt->owner->remember_notifications(allowed);
   }

@@ -19,10 +19,9 @@ bool no_application_for_web_address(const std::string& address) {
 }  // namespace
 
 std::optional<std::string> GioUrlOpener::open(const std::string& address) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return std::nullopt;
-  std::string message = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
+  GErrorPtr error;
+  if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, error.out())) return std::nullopt;
+  std::string message = error ? error->message : "unknown error";
   if (no_browser_ && no_application_for_web_address(address)) no_browser_();
   return message;
 }

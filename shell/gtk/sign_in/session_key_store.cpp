@@ -3,11 +3,14 @@
 #include <libsecret/secret.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace vorn::gtk {
 
 namespace {
+
+using SecretValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
 
 const SecretSchema* key_schema() {
   static const SecretSchema kSchema = {
@@ -36,15 +39,14 @@ constexpr guint kLongWaitMilliseconds = 1000;
 std::string new_key() {
   std::array<guint8, 32> bytes{};
   // GLib's generator is not meant for keys; the kernel's is.
-  GError* error = nullptr;
+  GErrorPtr error;
   GObjectPtr<GFile> source(g_file_new_for_path("/dev/urandom"));
-  GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, &error));
+  GObjectPtr<GFileInputStream> stream(g_file_read(source.get(), nullptr, error.out()));
   gsize read = 0;
   const bool ok = stream &&
                   g_input_stream_read_all(G_INPUT_STREAM(stream.get()), bytes.data(), bytes.size(),
-                                          &read, nullptr, &error) &&
+                                          &read, nullptr, error.out()) &&
                   read == bytes.size();
-  g_clear_error(&error);
   if (!ok) return {};
   GCharPtr text(g_base64_encode(bytes.data(), bytes.size()));
   return text.get();
@@ -53,8 +55,7 @@ std::string new_key() {
 bool is_key(const char* text) {
   if (text == nullptr) return false;
   gsize length = 0;
-  guchar* decoded = g_base64_decode(text, &length);
-  g_free(decoded);
+  const GCharPtr decoded(reinterpret_cast<gchar*>(g_base64_decode(text, &length)));
   return length == 32;
 }
 
@@ -73,49 +74,50 @@ void SessionKeyStore::request(CallReply reply) {
   if (busy_) return;
   busy_ = true;
   unlock_asked_ = false;
-  cancellable_ = g_cancellable_new();
+  cancellable_.reset(g_cancellable_new());
   timeout_ = g_timeout_add_seconds(kKeyringTimeoutSeconds, on_timeout, this);
   long_wait_ = g_timeout_add(kLongWaitMilliseconds, on_long_wait, this);
-  secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable_, on_service, this);
+  secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable_.get(), on_service, this);
 }
 
 namespace {
+
+using SecretValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
 // One removal of the keyring's key, which may outlive the store.
 struct PendingRemoval {
   std::function<void(bool)> done;
-  GCancellable* cancellable;
+  GObjectPtr<GCancellable> cancellable;
   guint timeout;
 };
 }  // namespace
 
 void SessionKeyStore::forget(std::function<void(bool removed)> done) {
   // A look-up under way would bring the old key back, or store a new one the pages never saw.
-  if (cancellable_ != nullptr) g_cancellable_cancel(cancellable_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
   key_.reset();
-  auto* pending = new PendingRemoval{std::move(done), g_cancellable_new(), 0};
+  auto* pending =
+      new PendingRemoval{std::move(done), GObjectPtr<GCancellable>(g_cancellable_new()), 0};
   pending->timeout = g_timeout_add_seconds(
       kKeyringTimeoutSeconds,
       [](gpointer data) -> gboolean {
         auto* removal = static_cast<PendingRemoval*>(data);
         removal->timeout = 0;
-        g_cancellable_cancel(removal->cancellable);
+        g_cancellable_cancel(removal->cancellable.get());
         return G_SOURCE_REMOVE;
       },
       pending);
-  secret_password_clear(key_schema(), pending->cancellable, on_cleared, pending, "purpose",
+  secret_password_clear(key_schema(), pending->cancellable.get(), on_cleared, pending, "purpose",
                         kPurpose, nullptr);
 }
 
 void SessionKeyStore::on_cleared(GObject*, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<PendingRemoval*>(data);
-  GError* error = nullptr;
+  GErrorPtr error;
   // Nothing to remove is as good as removed; an error (a keyring that could not write its file,
   // or none at all) is not.
-  (void)secret_password_clear_finish(result, &error);
-  const bool removed = error == nullptr;
-  g_clear_error(&error);
+  (void)secret_password_clear_finish(result, error.out());
+  const bool removed = !error;
   if (pending->timeout != 0) g_source_remove(pending->timeout);
-  g_object_unref(pending->cancellable);
   auto done = std::move(pending->done);
   delete pending;
   done(removed);
@@ -125,20 +127,16 @@ SessionKeyStore::~SessionKeyStore() {
   if (timeout_ != 0) g_source_remove(timeout_);
   if (long_wait_ != 0) g_source_remove(long_wait_);
   stop_watching_prompt();
-  if (cancellable_ != nullptr) {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-  }
-  g_clear_object(&service_);
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
 }
 
 gboolean SessionKeyStore::on_timeout(gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
   self->timeout_ = 0;
-  if (self->cancellable_ != nullptr) g_cancellable_cancel(self->cancellable_);
+  if (self->cancellable_) g_cancellable_cancel(self->cancellable_.get());
   // A prompt still open is withdrawn, so that it does not stay on the screen for nothing.
   if (self->prompt_watch_ != 0) {
-    g_dbus_connection_call(self->prompt_bus_, self->prompt_owner_.c_str(),
+    g_dbus_connection_call(self->prompt_bus_.get(), self->prompt_owner_.c_str(),
                            self->prompt_path_.c_str(), "org.freedesktop.Secret.Prompt", "Dismiss",
                            nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
@@ -157,19 +155,14 @@ gboolean SessionKeyStore::on_long_wait(gpointer data) {
 
 void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  SecretService* service = secret_service_get_finish(result, &error);
-  if (!self->busy_) {
-    g_clear_error(&error);
-    g_clear_object(&service);
-    return;
-  }
-  if (service == nullptr) {
-    g_clear_error(&error);
+  GErrorPtr error;
+  GObjectPtr<SecretService> service(secret_service_get_finish(result, error.out()));
+  if (!self->busy_) return;
+  if (!service) {
     self->finish_without_keyring();
     return;
   }
-  self->service_ = service;
+  self->service_ = std::move(service);
   self->search();
 }
 
@@ -177,27 +170,22 @@ void SessionKeyStore::on_service(GObject*, GAsyncResult* result, gpointer data) 
 // told apart from a key that is missing. Only a missing key is made and stored, which for a
 // locked keyring would ask again.
 void SessionKeyStore::search() {
-  GHashTable* attributes = secret_attributes_build(key_schema(), "purpose", kPurpose, nullptr);
-  secret_service_search(service_, key_schema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
-                        cancellable_, on_search, this);
-  g_hash_table_unref(attributes);
+  const GHashTablePtr attributes(
+      secret_attributes_build(key_schema(), "purpose", kPurpose, nullptr));
+  secret_service_search(service_.get(), key_schema(), attributes.get(), SECRET_SEARCH_LOAD_SECRETS,
+                        cancellable_.get(), on_search, this);
 }
 
 void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GList* items = secret_service_search_finish(SECRET_SERVICE(service), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (!self->busy_) {
-    g_list_free_full(items, g_object_unref);
-    return;
-  }
-  if (failed) {
+  GErrorPtr error;
+  GObjectListPtr items(secret_service_search_finish(SECRET_SERVICE(service), result, error.out()));
+  if (!self->busy_) return;
+  if (error) {
     self->finish_without_keyring();
     return;
   }
-  if (items == nullptr) {
+  if (!items) {
     self->store_new_key();
     return;
   }
@@ -205,12 +193,10 @@ void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer
   const bool locked = secret_item_get_locked(item) != FALSE;
   const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
   std::string found;
-  if (SecretValue* value = locked ? nullptr : secret_item_get_secret(item)) {
-    const gchar* text = secret_value_get_text(value);
+  if (const SecretValuePtr value{locked ? nullptr : secret_item_get_secret(item)}) {
+    const gchar* text = secret_value_get_text(value.get());
     if (is_key(text)) found = text;
-    secret_value_unref(value);
   }
-  g_list_free_full(items, g_object_unref);
   if (locked) {
     if (self->unlock_asked_) {
       self->finish_without_keyring();
@@ -227,26 +213,22 @@ void SessionKeyStore::on_search(GObject* service, GAsyncResult* result, gpointer
 void SessionKeyStore::unlock(const std::string& item_path) {
   unlock_asked_ = true;
   const gchar* paths[] = {item_path.c_str(), nullptr};
-  g_dbus_proxy_call(G_DBUS_PROXY(service_), "Unlock",
+  g_dbus_proxy_call(G_DBUS_PROXY(service_.get()), "Unlock",
                     g_variant_new("(@ao)", g_variant_new_objv(paths, -1)), G_DBUS_CALL_FLAGS_NONE,
-                    -1, cancellable_, on_unlock, this);
+                    -1, cancellable_.get(), on_unlock, this);
 }
 
 void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (!self->busy_ || failed) {
-    if (reply != nullptr) g_variant_unref(reply);
+  GErrorPtr error;
+  const GVariantPtr reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(proxy), result, error.out()));
+  if (!self->busy_ || error) {
     if (self->busy_) self->finish_without_keyring();
     return;
   }
   const gchar* prompt = nullptr;
-  g_variant_get(reply, "(@ao&o)", nullptr, &prompt);
+  g_variant_get(reply.get(), "(@ao&o)", nullptr, &prompt);
   const std::string prompt_path = prompt;
-  g_variant_unref(reply);
   if (prompt_path == "/") {
     self->search();  // unlocked without asking
   } else {
@@ -256,9 +238,9 @@ void SessionKeyStore::on_unlock(GObject* proxy, GAsyncResult* result, gpointer d
 
 // The keyring's prompt for the user. Its answer comes as a signal of the prompt.
 void SessionKeyStore::show_prompt(const std::string& prompt_path) {
-  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service_));
-  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_)));
-  prompt_bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(service_.get()));
+  GCharPtr owner(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get())));
+  prompt_bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
   prompt_owner_ = owner ? owner.get() : "";
   prompt_path_ = prompt_path;
   prompt_watch_ = g_dbus_connection_signal_subscribe(
@@ -266,17 +248,15 @@ void SessionKeyStore::show_prompt(const std::string& prompt_path) {
       G_DBUS_SIGNAL_FLAGS_NONE, on_prompt_completed, this, nullptr);
   g_dbus_connection_call(bus, owner.get(), prompt_path.c_str(), "org.freedesktop.Secret.Prompt",
                          "Prompt", g_variant_new("(s)", ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         cancellable_, on_prompt_shown, this);
+                         cancellable_.get(), on_prompt_shown, this);
 }
 
 void SessionKeyStore::on_prompt_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  const bool failed = error != nullptr;
-  g_clear_error(&error);
-  if (reply != nullptr) g_variant_unref(reply);
-  if (self->busy_ && failed) self->finish_without_keyring();
+  GErrorPtr error;
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+  if (self->busy_ && error) self->finish_without_keyring();
 }
 
 void SessionKeyStore::on_prompt_completed(GDBusConnection*, const gchar*, const gchar*,
@@ -296,9 +276,9 @@ void SessionKeyStore::on_prompt_completed(GDBusConnection*, const gchar*, const 
 }
 
 void SessionKeyStore::stop_watching_prompt() {
-  if (prompt_watch_ != 0) g_dbus_connection_signal_unsubscribe(prompt_bus_, prompt_watch_);
+  if (prompt_watch_ != 0) g_dbus_connection_signal_unsubscribe(prompt_bus_.get(), prompt_watch_);
   prompt_watch_ = 0;
-  g_clear_object(&prompt_bus_);
+  prompt_bus_.reset();
 }
 
 void SessionKeyStore::store_new_key() {
@@ -308,15 +288,14 @@ void SessionKeyStore::store_new_key() {
     return;
   }
   secret_password_store(key_schema(), SECRET_COLLECTION_DEFAULT, "Vorn session key",
-                        pending_key_.c_str(), cancellable_, on_store, this, "purpose", kPurpose,
-                        nullptr);
+                        pending_key_.c_str(), cancellable_.get(), on_store, this, "purpose",
+                        kPurpose, nullptr);
 }
 
 void SessionKeyStore::on_store(GObject*, GAsyncResult* result, gpointer data) {
   auto* self = static_cast<SessionKeyStore*>(data);
-  GError* error = nullptr;
-  const bool stored = secret_password_store_finish(result, &error);
-  g_clear_error(&error);
+  GErrorPtr error;
+  const bool stored = secret_password_store_finish(result, error.out());
   if (!self->busy_) return;
   std::string key = std::move(self->pending_key_);
   self->pending_key_.clear();
@@ -345,8 +324,8 @@ void SessionKeyStore::finish(std::optional<Key> key) {
   if (long_wait_ != 0) g_source_remove(long_wait_);
   long_wait_ = 0;
   stop_watching_prompt();
-  g_clear_object(&cancellable_);
-  g_clear_object(&service_);
+  cancellable_.reset();
+  service_.reset();
   if (std::exchange(wait_reported_, false) && keyring_wait_) keyring_wait_(false);
   // Whichever key was chosen stays for the whole run: switching to the keyring's later would
   // make everything sealed so far unreadable.

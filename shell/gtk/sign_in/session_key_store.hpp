@@ -67,14 +67,14 @@ class SessionKeyStore {
   std::function<void(bool waiting)> keyring_wait_;
   guint long_wait_ = 0;
   bool wait_reported_ = false;
-  SecretService* service_ = nullptr;
-  GDBusConnection* prompt_bus_ = nullptr;
+  GObjectPtr<SecretService> service_;
+  GObjectPtr<GDBusConnection> prompt_bus_;
   guint prompt_watch_ = 0;
   std::string prompt_owner_;
   std::string prompt_path_;
   bool unlock_asked_ = false;
   std::optional<Key> key_;
-  GCancellable* cancellable_ = nullptr;
+  GObjectPtr<GCancellable> cancellable_;
   guint timeout_ = 0;
   std::string pending_key_;
   std::vector<CallReply> waiting_;

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "core/faults/memory_ceiling.hpp"
 #include "core/faults/storage_room.hpp"
+#include "core/log_line.hpp"
 #include "core/sign_in/deep_link_relay.hpp"
 #include "core/url/app_origin.hpp"
 #include "core/url/page_origin.hpp"
@@ -139,9 +139,8 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
   g_set_application_name(context_.product.name.c_str());
 
   if (data_folder_.problem) {
-    std::fprintf(stderr,
-                 "Vorn cannot write to its data folder %s (%s): nothing is kept after this run\n",
-                 data_folder_.path.c_str(), data_folder_.problem->c_str());
+    log_line("Vorn cannot write to its data folder ", LogPath(data_folder_.path), " (",
+             LogReason(*data_folder_.problem), "): nothing is kept after this run");
   }
   GCharPtr decisions(
       g_build_filename(data_folder_.path.c_str(), "notification-permissions.json", nullptr));
@@ -150,6 +149,7 @@ Application::Application(GApplication* app, AppContext& context, DataFolder data
       remote_origin, data_folder_.problem ? std::string() : std::string(decisions.get()),
       permission_test_hook(context_.automation));
   notifications_ = std::make_unique<DesktopNotifications>(app_, [this] { present_main_window(); });
+  // Made before the first command line, which may start an automation session on it.
   web_context_ = make_web_context();
   if (context_.live_pages) watch_live_pages();
 }
@@ -169,12 +169,12 @@ Application::~Application() {
   main_.reset();
   bridge_.reset();
   notifications_.reset();
-  if (web_context_ != nullptr) g_object_unref(web_context_);
+  web_context_.reset();
 }
 
 int Application::run(int argc, char** argv) { return g_application_run(app_, argc, argv); }
 
-WebKitWebContext* Application::make_web_context() {
+GObjectPtr<WebKitWebContext> Application::make_web_context() {
   // Without a writable data folder the run keeps its storage in memory only, so that nothing
   // seems to be saved that is lost at the next start.
   GObjectPtr<WebKitWebsiteDataManager> data(
@@ -184,12 +184,12 @@ WebKitWebContext* Application::make_web_context() {
                                  "base-cache-directory", data_folder_.cache_path.c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
-  WebKitMemoryPressureSettings* memory =
-      memory_pressure_settings(memory_ceiling(context_.automation));
-  auto* web_context =
+  const MemoryPressureSettingsPtr memory(
+      memory_pressure_settings(memory_ceiling(context_.automation)));
+  GObjectPtr<WebKitWebContext> owned_context(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
-                                      "memory-pressure-settings", memory, nullptr));
-  webkit_memory_pressure_settings_free(memory);
+                                      "memory-pressure-settings", memory.get(), nullptr)));
+  WebKitWebContext* web_context = owned_context.get();
 
   register_app_scheme(web_context, context_);
   permissions_->initialize(web_context);
@@ -202,14 +202,17 @@ WebKitWebContext* Application::make_web_context() {
 
   const auto remote = url::parse(context_.remote_url);
   if (!context_.extra_ca_pem.empty()) {
-    GError* error = nullptr;
+    GErrorPtr error;
     GObjectPtr<GTlsCertificate> certificate(
-        g_tls_certificate_new_from_pem(context_.extra_ca_pem.c_str(), -1, &error));
+        g_tls_certificate_new_from_pem(context_.extra_ca_pem.c_str(), -1, error.out()));
     if (certificate && remote) {
       webkit_web_context_allow_tls_certificate_for_host(web_context, certificate.get(),
                                                         remote->hostname().c_str());
     }
-    g_clear_error(&error);
+    if (!certificate) {
+      log_line("VORN_EXTRA_CA: the certificate this build was given cannot be read (",
+               LogReason(error ? error->message : nullptr), "), so it is not trusted");
+    }
   }
 
   // Test builds only: the end-to-end tests answer the save dialog with a folder of their own.
@@ -227,11 +230,15 @@ WebKitWebContext* Application::make_web_context() {
   // rather than when the view is made, and has the remote host's address ready for the start
   // page's hand-over.
   if (remote) webkit_web_context_prefetch_dns(web_context, remote->hostname().c_str());
-  return web_context;
+  return owned_context;
 }
 
-WebKitWebView* Application::make_web_view(bool automation) {
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+WebKitWebView* Application::make_window_view(bool automation) {
+  return install_window_policies(make_web_view(*web_context_, automation));
+}
+
+WebKitWebView* Application::make_web_view(WebKitWebContext& web_context, bool automation) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", &web_context,
                                             "user-content-manager", bridge_->content_manager(),
                                             "is-controlled-by-automation",
                                             automation ? TRUE : FALSE, nullptr));
@@ -250,6 +257,10 @@ WebKitWebView* Application::make_web_view(bool automation) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
+  return view;
+}
+
+WebKitWebView* Application::install_window_policies(WebKitWebView* view) {
   // First, so that it sees every load failure before a handler that stops the signal.
   install_start_page_reveal(view);
   permissions_->attach(view);
@@ -310,9 +321,9 @@ void Application::check_room_for_changes() {
 }
 
 void Application::watch_live_pages() {
-  std::fprintf(stderr,
-               "Live pages: serving the pages from %s; the window reloads when they change\n",
-               context_.live_pages->roots.front().c_str());
+  log_line("Live pages: serving the pages from ",
+           LogPath(context_.live_pages->roots.front().native()),
+           "; the window reloads when they change");
   live_page_monitor_ = std::make_unique<PageFolderMonitor>(context_.live_pages->roots,
                                                            [this] { reload_app_page(); });
 }
@@ -376,7 +387,7 @@ void Application::present_main_window() {
 void Application::report_no_browser() {
   if (no_browser_reported_ || !main_) return;
   no_browser_reported_ = true;
-  std::fprintf(stderr, "Vorn cannot start a web browser: no application opens web addresses\n");
+  log_line("Vorn cannot start a web browser: no application opens web addresses");
   main_->show_notice(kNoBrowserNotice);
 }
 
@@ -416,7 +427,8 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* command
                                  gpointer data) {
   auto* self = static_cast<Application*>(data);
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  const GStrvPtr owned_argv(g_application_command_line_get_arguments(command_line, &argc));
+  gchar** argv = owned_argv.get();
   std::vector<std::string> links;
   bool automation_switch = false;
   for (int i = 1; i < argc; ++i) {
@@ -426,7 +438,6 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* command
     }
     links.emplace_back(argv[i]);
   }
-  g_strfreev(argv);
   if (self->context_.automation) {
     GVariantDict* options = g_application_command_line_get_options_dict(command_line);
     if (g_variant_dict_contains(options, "automation")) automation_switch = true;
@@ -442,7 +453,7 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* command
       self->driven_by_automation_ = true;
       g_application_hold(self->app_);
     } else {
-      self->create_main_window(self->make_web_view(false));
+      self->create_main_window(self->make_window_view(false));
     }
   }
   self->deliver_links(links);
@@ -451,18 +462,17 @@ int Application::on_command_line(GApplication*, GApplicationCommandLine* command
 
 void Application::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                         gpointer data) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Vorn");
-  webkit_application_info_set_version(info, 2, 0, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const ApplicationInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), "Vorn");
+  webkit_application_info_set_version(info.get(), 2, 0, 0);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
 }
 
 WebKitWebView* Application::on_automation_view(WebKitAutomationSession*, gpointer data) {
   auto* self = static_cast<Application*>(data);
   if (self->main_) return self->main_->view();
-  WebKitWebView* view = self->make_web_view(true);
+  WebKitWebView* view = self->make_window_view(true);
   self->create_main_window(view);
   if (self->driven_by_automation_) {
     self->driven_by_automation_ = false;

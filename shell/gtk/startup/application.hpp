@@ -48,8 +48,13 @@ class Application final : private SetupHost {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void check_room_for_changes();
   void end_stored_session(CallReply reply);
-  WebKitWebContext* make_web_context();
-  WebKitWebView* make_web_view(bool automation);
+  // A window's view is built in three steps, each taking what the one before made: the web
+  // context (once, by the constructor), a view in it, then the window's policies on that view.
+  GObjectPtr<WebKitWebContext> make_web_context();
+  WebKitWebView* make_web_view(WebKitWebContext& web_context, bool automation);
+  WebKitWebView* install_window_policies(WebKitWebView* view);
+  // The view of the window `main`, built by the three steps above.
+  WebKitWebView* make_window_view(bool automation);
   void create_main_window(WebKitWebView* view);
   void deliver_links(const std::vector<std::string>& links);
   void run_on_ui_thread(std::function<void()> task);
@@ -70,7 +75,7 @@ class Application final : private SetupHost {
   SessionKeyStore session_keys_;
   std::unique_ptr<PermissionRequests> permissions_;
   std::unique_ptr<DesktopNotifications> notifications_;
-  WebKitWebContext* web_context_ = nullptr;
+  GObjectPtr<WebKitWebContext> web_context_;
   // Where the data is kept, or why it cannot be: this run then keeps nothing.
   DataFolder data_folder_;
   std::unique_ptr<PageBridge> bridge_;

@@ -1,7 +1,6 @@
 #include "gtk/startup/wayland_display_access.hpp"
 
-#include <cstdio>
-
+#include "core/log_line.hpp"
 #include "core/startup/wayland_socket.hpp"
 
 #ifdef GDK_WINDOWING_WAYLAND
@@ -24,7 +23,12 @@ bool let_web_processes_reach_the_display([[maybe_unused]] WebKitWebContext* web_
       webkit_web_context_add_path_to_sandbox(web_context, access.path.c_str(), TRUE);
       return true;
     case WaylandSocketAccess::Kind::kUnreachable:
-      std::fprintf(stderr, "%s\n", unreachable_wayland_socket_message(display).c_str());
+      log_line(
+          "Vorn's web content cannot reach the Wayland display socket that WAYLAND_DISPLAY "
+          "names (",
+          LogPath(display),
+          "): set WAYLAND_DISPLAY to the socket's name in XDG_RUNTIME_DIR (such as "
+          "wayland-0), or to a path outside /dev, /proc and /sys.");
       return false;
   }
 #endif

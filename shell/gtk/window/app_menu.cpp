@@ -110,9 +110,9 @@ GtkWidget* build_app_menu(GtkWindow* window, WebKitWebView* view, const ProductI
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_set_data_full(G_OBJECT(bar), "vorn-menu-targets", targets,
                          [](gpointer p) { delete static_cast<MenuTargets*>(p); });
-  GtkAccelGroup* accelerators = gtk_accel_group_new();
+  const GObjectPtr<GtkAccelGroup> owned_accelerators(gtk_accel_group_new());
+  GtkAccelGroup* accelerators = owned_accelerators.get();
   gtk_window_add_accel_group(window, accelerators);
-  g_object_unref(accelerators);
 
   const std::string about = "_About " + product.name;
   GtkWidget* app_menu = add_submenu(bar, product.name.c_str());

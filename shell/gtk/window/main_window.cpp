@@ -259,11 +259,10 @@ bool MainWindow::center() {
 }
 
 void set_default_window_icon(std::span<const std::uint8_t, 4096> rgba) {
-  GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
-  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-  g_bytes_unref(bytes);
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  const GBytesPtr bytes(g_bytes_new_static(rgba.data(), rgba.size()));
+  const GObjectPtr<GdkPixbuf> icon(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4));
+  gtk_window_set_default_icon(icon.get());
 }
 
 }  // namespace vorn::gtk

@@ -72,10 +72,8 @@ WebKitContextMenuItem* action_item(const char* name, const char* label, std::fun
       new std::function<void()>(std::move(run)),
       [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
       static_cast<GConnectFlags>(0));
-  WebKitContextMenuItem* item =
-      webkit_context_menu_item_new_from_gaction(G_ACTION(action), label, nullptr);
-  g_object_unref(action);
-  return item;
+  const GObjectPtr<GSimpleAction> owned_action(action);
+  return webkit_context_menu_item_new_from_gaction(G_ACTION(action), label, nullptr);
 }
 
 // A stock action under Vorn's own name for it; these act on what lies under the pointer whatever
@@ -118,13 +116,12 @@ void append_line(const std::string& path, const std::string& line) {
 
 bool popup_menu_showing() {
   bool showing = false;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* window = windows; window != nullptr; window = window->next) {
+  const GListPtr windows(gtk_window_list_toplevels());
+  for (GList* window = windows.get(); window != nullptr; window = window->next) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(window->data));
     showing = showing || (gtk_widget_get_mapped(GTK_WIDGET(window->data)) && child != nullptr &&
                           GTK_IS_MENU(child));
   }
-  g_list_free(windows);
   return showing;
 }
 

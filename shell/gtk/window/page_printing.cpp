@@ -45,13 +45,12 @@ void PagePrinting::run(WebKitPrintOperation* operation) {
   if (settings_) webkit_print_operation_set_print_settings(operation, settings_.get());
   if (page_setup_) webkit_print_operation_set_page_setup(operation, page_setup_.get());
   if (test_pdf_) {
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, kPrintToFile);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), kPrintToFile);
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     GCharPtr uri(g_filename_to_uri(test_pdf_->c_str(), nullptr, nullptr));
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    webkit_print_operation_set_print_settings(operation, settings.get());
     const std::string log = *test_pdf_ + ".log";
     if (FILE* out = std::fopen(log.c_str(), "a")) {
       std::fputs("print dialog\n", out);

@@ -14,12 +14,11 @@ namespace vorn::gtk {
 namespace {
 
 std::string platform_string(GApplicationCommandLine* command_line, const char* key) {
-  GVariant* data = g_application_command_line_get_platform_data(command_line);
-  if (data == nullptr) return {};
+  const GVariantPtr data(g_application_command_line_get_platform_data(command_line));
+  if (!data) return {};
   const gchar* value = nullptr;
   std::string found;
-  if (g_variant_lookup(data, key, "&s", &value) && value != nullptr) found = value;
-  g_variant_unref(data);
+  if (g_variant_lookup(data.get(), key, "&s", &value) && value != nullptr) found = value;
   return found;
 }
 

@@ -13,13 +13,18 @@
 // shows.
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "core/bridge/bridge_scripts.hpp"
+#include "core/log_line.hpp"
+#include "gtk/glib_handles.hpp"
 
 namespace {
+
+using vorn::gtk::GCharPtr;
+using vorn::gtk::GErrorPtr;
+using vorn::gtk::GObjectPtr;
 
 struct Extension {
   WebKitWebExtension* extension;
@@ -56,10 +61,8 @@ class PostTarget {
   WebKitWebPage* page_showing_document_of(JSCValue* value) const {
     WebKitWebPage* page = webkit_web_extension_get_page(extension_, page_id_);
     if (page == nullptr || frame_ == nullptr) return nullptr;
-    JSCContext* current = webkit_frame_get_js_context(frame_);
-    const bool same = current == jsc_value_get_context(value);
-    g_object_unref(current);
-    return same ? page : nullptr;
+    const GObjectPtr<JSCContext> current(webkit_frame_get_js_context(frame_));
+    return current.get() == jsc_value_get_context(value) ? page : nullptr;
   }
 
  private:
@@ -73,41 +76,35 @@ class PostTarget {
 // (scheme://host[:port]), before any of the document's scripts has run.
 std::string document_origin(JSCContext* context) {
   constexpr char kOrigin[] = "location.protocol + '//' + location.host";
-  JSCValue* value = jsc_context_evaluate(context, kOrigin, -1);
+  const GObjectPtr<JSCValue> value(jsc_context_evaluate(context, kOrigin, -1));
   std::string origin;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    origin = text;
-    g_free(text);
+  if (value && jsc_value_is_string(value.get())) {
+    const GCharPtr text(jsc_value_to_string(value.get()));
+    origin = text.get();
   }
-  if (value != nullptr) g_object_unref(value);
   jsc_context_clear_exception(context);
   return origin;
 }
 
 void call_done(JSCValue* done, bool ok, const char* text) {
-  JSCValue* result = jsc_value_function_call(done, G_TYPE_BOOLEAN, ok ? TRUE : FALSE, G_TYPE_STRING,
-                                             text, G_TYPE_NONE);
-  if (result != nullptr) g_object_unref(result);
+  const GObjectPtr<JSCValue> result(jsc_value_function_call(done, G_TYPE_BOOLEAN, ok ? TRUE : FALSE,
+                                                            G_TYPE_STRING, text, G_TYPE_NONE));
   // The page's own handlers run later, as microtasks; what could throw here is the bridge
   // script's own settling, whose failure must not stay behind for the next call to trip over.
   jsc_context_clear_exception(jsc_value_get_context(done));
 }
 
 void on_answer(GObject* page, GAsyncResult* result, gpointer data) {
-  auto* done = static_cast<JSCValue*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* answer =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
-  GVariant* parameters = answer != nullptr ? webkit_user_message_get_parameters(answer) : nullptr;
+  const GObjectPtr<JSCValue> done(static_cast<JSCValue*>(data));
+  GErrorPtr error;
+  const GObjectPtr<WebKitUserMessage> answer(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, error.out()));
+  GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-    call_done(done, true, g_variant_get_string(parameters, nullptr));
+    call_done(done.get(), true, g_variant_get_string(parameters, nullptr));
   } else {
-    call_done(done, false, error != nullptr ? error->message : "Malformed reply");
+    call_done(done.get(), false, error ? error->message : "Malformed reply");
   }
-  g_clear_error(&error);
-  if (answer != nullptr) g_object_unref(answer);
-  g_object_unref(done);
 }
 
 void post(const char* text, JSCValue* done, gpointer data) {
@@ -119,40 +116,37 @@ void post(const char* text, JSCValue* done, gpointer data) {
     return;
   }
   const std::string name(vorn::kBridgeMessage);
-  WebKitUserMessage* message = webkit_user_message_new(
-      name.c_str(), g_variant_new("(ss)", target->origin().c_str(), text != nullptr ? text : ""));
-  g_object_ref_sink(message);
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_answer, g_object_ref(done));
-  g_object_unref(message);
+  const GObjectPtr<WebKitUserMessage> message(WEBKIT_USER_MESSAGE(g_object_ref_sink(
+      webkit_user_message_new(name.c_str(), g_variant_new("(ss)", target->origin().c_str(),
+                                                          text != nullptr ? text : "")))));
+  webkit_web_page_send_message_to_view(page, message.get(), nullptr, on_answer, g_object_ref(done));
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer data) {
   if (!webkit_frame_is_main_frame(frame)) return;
   const auto* self = static_cast<const Extension*>(data);
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  const GObjectPtr<JSCContext> owned_context(
+      webkit_frame_get_js_context_for_script_world(frame, world));
+  JSCContext* context = owned_context.get();
   auto* target = new PostTarget(self->extension, page, frame, document_origin(context));
-  JSCValue* install = jsc_context_evaluate_with_source_uri(
+  const GObjectPtr<JSCValue> install(jsc_context_evaluate_with_source_uri(
       context, self->page_script.c_str(), static_cast<gssize>(self->page_script.size()),
-      "vorn-bridge:page-script", 1);
-  JSCValue* post_function = jsc_value_new_function(
+      "vorn-bridge:page-script", 1));
+  const GObjectPtr<JSCValue> post_function(jsc_value_new_function(
       context, nullptr, G_CALLBACK(post), target,
       [](gpointer memory) { delete static_cast<PostTarget*>(memory); }, G_TYPE_NONE, 2,
-      G_TYPE_STRING, JSC_TYPE_VALUE);
-  if (jsc_value_is_function(install)) {
-    JSCValue* installed =
-        jsc_value_function_call(install, JSC_TYPE_VALUE, post_function, G_TYPE_NONE);
-    if (installed != nullptr) g_object_unref(installed);
+      G_TYPE_STRING, JSC_TYPE_VALUE));
+  if (jsc_value_is_function(install.get())) {
+    const GObjectPtr<JSCValue> installed(
+        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, post_function.get(), G_TYPE_NONE));
   }
   if (JSCException* exception = jsc_context_get_exception(context)) {
     // The script's own fault, never the page's: its text says nothing about the page.
-    std::fprintf(stderr, "The page bridge could not be installed: %s\n",
-                 jsc_exception_get_message(exception));
+    vorn::log_line("The page bridge could not be installed: ",
+                   vorn::LogReason(jsc_exception_get_message(exception)));
     jsc_context_clear_exception(context);
   }
-  g_object_unref(post_function);
-  g_object_unref(install);
-  g_object_unref(context);
 }
 
 }  // namespace
@@ -161,7 +155,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
   auto* data = const_cast<GVariant*>(user_data);  // GLib's accessors take no const
   if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(s)"))) {
-    std::fprintf(stderr, "The page bridge was started without its script\n");
+    vorn::log_line("The page bridge was started without its script");
     return;
   }
   const char* script = nullptr;
