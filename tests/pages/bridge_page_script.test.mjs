@@ -245,6 +245,40 @@ describe('page-world script', () => {
     assert.deepEqual(structuredClone(heard), [['second', { event: 'oauth-callback', payload: 2 }], 'other']);
   });
 
+  test('the handler lists are copied and cut without a constructor, species or index setter of the page', async () => {
+    const { window, messages, bridge, outcome } = bridgePage(REMOTE_ORIGIN);
+    // Each hook keeps the default behaviour and records that the bridge consulted it.
+    const log = window.eval(`(() => {
+      const log = { text: '' };
+      Object.defineProperty(Array.prototype, 'constructor', {
+        get() { log.text += 'constructor '; return Array; }, configurable: true });
+      Object.defineProperty(Array, Symbol.species, {
+        get() { log.text += 'species '; return this; }, configurable: true });
+      Object.defineProperty(Array.prototype, '0', {
+        set(value) {
+          log.text += 'index setter ';
+          Object.defineProperty(this, '0', { value, writable: true, enumerable: true, configurable: true });
+        },
+        configurable: true });
+      return log;
+    })()`);
+    const heard = [];
+    const listens = [
+      outcome(bridge.event.listen('oauth-callback', (event) => heard.push(['first', event.payload]))),
+      outcome(bridge.event.listen('oauth-callback', (event) => heard.push(['second', event.payload]))),
+    ];
+    await turns();
+    messages[0].answer('[[1,1,null],[2,1,null]]\n[]');
+    await turns();
+    deliver(window, '{"name":"oauth-callback","payload":1}');
+    listens[0].value();
+    deliver(window, '{"name":"oauth-callback","payload":2}');
+    listens[1].value();
+    deliver(window, '{"name":"oauth-callback","payload":3}');
+    assert.deepEqual(heard, [['first', 1], ['second', 1], ['second', 2]]);
+    assert.equal(log.text, '');
+  });
+
   test('page code that replaces built-ins after install is never consulted by the bridge', async () => {
     const { window, messages, bridge, outcome } = bridgePage();
     // Kept before the page replaces anything: the test's own way to deliver an event.
@@ -252,8 +286,9 @@ describe('page-world script', () => {
     const CustomEvent = window.CustomEvent;
     // Every method and accessor of the prototypes and namespaces the bridge could look up is
     // replaced by one that records its use and then does what the original does; Object.prototype
-    // gains a toJSON that would forge the origin. Symbol.species is left as it is: the built-in
-    // slice and splice that the script holds, and the test's own promise reactions, read it.
+    // gains a toJSON that would forge the origin. Symbol.species and the constructors are left as
+    // they are, since the test's own promise reactions read them; the arrays' are the handler
+    // lists' test above.
     const traps = window.eval(`(() => {
       const used = [];
       const { apply, construct, defineProperty, getOwnPropertyDescriptor, ownKeys } = Reflect;

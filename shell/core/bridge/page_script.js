@@ -225,7 +225,9 @@
       enqueue(1, LISTEN, name, undefined, function () {
         const key = StringCtor(name);
         let list = mapGet(handlers, key);
-        if (list === undefined) { list = []; mapSet(handlers, key, list); }
+        // Without a prototype, copying and cutting the list looks up no constructor, species or
+        // index setter that page code could have put on Array or Array.prototype.
+        if (list === undefined) { list = setPrototypeOf([], null); mapSet(handlers, key, list); }
         const entry = function (event) { handler(event); };
         push(list, entry);
         resolve(function unlisten() {
