@@ -37,13 +37,13 @@ class OwnedSource {
   guint id_ = 0;
 };
 
-// The error page a view shows, with the address that failed (error_page.hpp).
+// The error page a view shows, with the address that failed (faults/error_page.hpp).
 struct ShownError {
   ErrorReason reason;
   std::string failed_address;
 };
 
-// Where a foreign top document is sent, and how often it may be (top_frame_guard.hpp).
+// Where a foreign top document is sent, and how often it may be (navigation/top_frame_guard.hpp).
 struct TopFrameGuard {
   TopFrameGuard(std::vector<std::string> origins, std::string address)
       : window_origins(std::move(origins)), home(std::move(address)) {}
@@ -54,7 +54,8 @@ struct TopFrameGuard {
   std::string started;  // the address of the load that started last
 };
 
-// The deadline of a load under way, and how often it was started again (load_failure_pages.hpp).
+// The deadline of a load under way, and how often it was started again
+// (faults/load_failure_pages.hpp).
 struct AnswerTimer {
   OwnedSource source;
   int retries = 0;
@@ -63,12 +64,12 @@ struct AnswerTimer {
 // Everything the backend keeps for one web view, in one place: made on the view's first use and
 // freed with the view.
 struct ViewState {
-  // user_clicks.hpp: the latest addresses that a user's click on a link led to.
+  // navigation/user_clicks.hpp: the latest addresses that a user's click on a link led to.
   std::deque<std::string> user_clicks;
   std::optional<ShownError> shown_error;
   std::optional<TopFrameGuard> top_frame_guard;
 
-  // load_failure_pages.hpp
+  // faults/load_failure_pages.hpp
   // Set once a web page has become the top document: from then on an HTTP 5xx answer is the
   // server's own page to show.
   bool web_page_loaded = false;
@@ -80,7 +81,7 @@ struct ViewState {
   // the one it stands in for.
   bool retrying_load = false;
 
-  // start_page_reveal.hpp
+  // window/start_page_reveal.hpp
   StartPageReveal start_page_reveal;
   OwnedSource reveal_grace;
 };
