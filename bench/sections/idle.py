@@ -20,7 +20,7 @@ def window_of(pid):
     return found[-1] if found else None
 
 
-def idle_run(suite, command, through_start_page):
+def idle_run(suite, command, through_start_page, states):
     BOARD.clear()
     BOARD.next_url = ""
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -33,11 +33,15 @@ def idle_run(suite, command, through_start_page):
         time.sleep(suite.args.idle_settle)
         window = window_of(process.pid)
         found = {}
-        for state in STATES:
+        for state in states:
+            if cover is not None:
+                stop(cover)
+                cover = None
             if state == "minimised" and window:
                 subprocess.run(["xdotool", "windowminimize", "--sync", window], timeout=30)
-            elif state == "covered" and window:
+            elif window:
                 subprocess.run(["xdotool", "windowactivate", "--sync", window], timeout=30)
+            if state == "covered" and window:
                 cover = subprocess.Popen(["xmessage", "-geometry", "%dx%d+0+0" % SCREEN, "covering"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(1.0)
@@ -65,8 +69,14 @@ def idle(suite):
     manager = start_window_manager()
     try:
         for rep in range(suite.args.idle_rounds):
+            # The page's first garbage collection after its load comes some 25 to 35 s after it,
+            # at a different moment in each program, and returns its memory for some seconds after;
+            # with the states always in one order it would fall in the same state every round, and
+            # in a different one for each program. Starting each round with another state puts it
+            # in a state no more than 2 rounds in 5, which the median leaves out.
+            states = STATES[rep % len(STATES):] + STATES[:rep % len(STATES)]
             for name in (names if rep % 2 == 0 else names[::-1]):
-                samples[name].append(with_retries(suite, name, lambda: idle_run(suite, *programs[name])))
+                samples[name].append(with_retries(suite, name, lambda: idle_run(suite, *programs[name], states)))
     finally:
         stop(manager)
     seconds = suite.args.idle_seconds
@@ -86,7 +96,8 @@ def idle(suite):
                       "%.2f s, %.1f" % (cpu(name), rate(name)),
                       "Vorn %.2f s, %.1f" % (cpu("vorn"), rate("vorn")))
     suite.notes.append("idle: %d rounds, alternating; each program watched %.0f s in each state of its "
-                       "window, %.0f s after its remote page's load; per round (CPU s / switches a "
+                       "window, %.0f s after its remote page's load, the states in turn from another one each round; "
+                       "per round (CPU s / switches a "
                        "second, shown): %s" % (
                            suite.args.idle_rounds, seconds, suite.args.idle_settle,
                            "; ".join("%s %s" % (name, ", ".join("%.2f/%.1f" % s["shown"][:2] for s in samples[name]))
