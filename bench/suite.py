@@ -86,7 +86,7 @@ def main():
                              "view's by at least MB")
     parser.add_argument("--probe-runs", type=int, default=11)
     parser.add_argument("--settle", type=float, default=1.0)
-    parser.add_argument("--bridge-runs", type=int, default=3)
+    parser.add_argument("--bridge-runs", type=int, default=7)
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--deep-links", type=int, default=50)
     parser.add_argument("--asset-repetitions", type=int, default=20)

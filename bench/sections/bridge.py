@@ -6,7 +6,7 @@ import statistics
 import subprocess
 import time
 
-from figures import median, percentile
+from figures import median, percentile, trimmed_mean
 from processes import cpu_seconds, descendants, difference, stop, thread_counters, with_retries
 from servers import APP_ORIGIN, BOARD
 
@@ -97,6 +97,8 @@ def bridge(suite):
             "resolution": median([b["resolution"] for b in bridges]),
             "median_us": median(per_call) * 1000.0,
             "run_medians_us": [median(b["grouped"]) * 1000.0 for b in bridges],
+            "trimmed_us": trimmed_mean(per_call) * 1000.0,
+            "run_trimmed_us": [trimmed_mean(b["grouped"]) * 1000.0 for b in bridges],
             "single_p99_us": percentile(singles, 0.99) * 1000.0,
             "single_mean_us": statistics.fmean(singles) * 1000.0,
             "in_flight_ms": median([b["inFlight"] for b in bridges]),
@@ -113,6 +115,8 @@ def bridge(suite):
               "bare handler %.0f us (%.2fx)" % (f["median_us"], seq_ratio),
               "<= 150 us and <= 1.05x bare",
               "met" if v["median_us"] <= 150 and seq_ratio <= 1.05 else "MISSED")
+    suite.row("bridge", "invoke('greet') sequential, trimmed mean of the groups", "%.1f us" % v["trimmed_us"],
+              "bare handler %.1f us (%.3fx)" % (f["trimmed_us"], v["trimmed_us"] / f["trimmed_us"]))
     suite.row("bridge", "invoke('greet') sequential, p99 (timer %.0f ms)" % v["resolution"],
               "%.0f us" % v["single_p99_us"],
               "bare handler %.0f us (%.2fx)" % (f["single_p99_us"], v["single_p99_us"] / f["single_p99_us"]))
@@ -146,6 +150,11 @@ def bridge(suite):
     suite.notes.append("sequential median per bridge round, Vorn / bare handler: %s; median of the "
                        "rounds' ratios %.2fx" % (", ".join("%.0f / %.0f us" % r for r in rounds),
                                                  median([a / b for a, b in rounds])))
+    trimmed_rounds = list(zip(v["run_trimmed_us"], f["run_trimmed_us"]))
+    suite.notes.append("sequential trimmed mean (a tenth off each end) per bridge round, Vorn / bare handler: "
+                       "%s; median of the rounds' ratios %.3fx"
+                       % (", ".join("%.1f / %.1f us" % r for r in trimmed_rounds),
+                          median([a / b for a, b in trimmed_rounds])))
     suite.notes.append("bridge runs per program: %d, 10,000 calls per figure and run; the page's timer "
                        "ticks in %.0f ms, so the median is the per-call time of groups of 100 calls, the "
                        "p99 that of single calls" % (suite.args.bridge_runs, v["resolution"]))
