@@ -116,6 +116,17 @@ def tree_cpu_seconds(root):
     return total
 
 
+def cpu_time(base, fields):
+    """A thread's CPU seconds: from the scheduler's nanosecond count where the kernel keeps it,
+    else from its user and system time in `stat`, which moves in whole clock ticks (10 ms), too
+    coarse for an idle window."""
+    try:
+        with open(base + "schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
 def thread_counters(root):
     """Per thread of a process and its descendants: (process name, thread name), CPU seconds and
     context switches so far."""
@@ -141,8 +152,7 @@ def thread_counters(root):
             except OSError:
                 continue
             thread = text[text.index("(") + 1:text.rindex(")")]
-            found[(pid, task)] = ((process_kind(process), thread),
-                                  (int(fields[11]) + int(fields[12])) / CLOCK_TICKS, switches)
+            found[(pid, task)] = ((process_kind(process), thread), cpu_time(base, fields), switches)
     return found
 
 

@@ -84,8 +84,8 @@ def idle(suite):
         cpu = lambda name: median([s[state][0] for s in samples[name]])
         rate = lambda name: median([s[state][1] for s in samples[name]])
         v, b = cpu("vorn"), cpu("bare")
-        suite.row("idle", "%s: CPU over %.0f s, all processes" % (state, seconds), "%.2f s" % v,
-                  "bare direct %.2f s (%+.0f %%)" % (b, (v / b - 1) * 100 if b else float("nan")),
+        suite.row("idle", "%s: CPU over %.0f s, all processes" % (state, seconds), "%.3f s" % v,
+                  "bare direct %.3f s (%+.0f %%)" % (b, (v / b - 1) * 100 if b else float("nan")),
                   "<= bare + 10 %", "met" if v <= b * 1.1 else "MISSED")
         v, b = rate("vorn"), rate("bare")
         suite.row("idle", "%s: context switches a second" % state, "%.1f" % v,
@@ -93,14 +93,14 @@ def idle(suite):
                   "<= bare + 10 %", "met" if v <= b * 1.1 else "MISSED")
         for name in suite.variants:
             suite.row("variant", "%s: idle %s, CPU and switches a second" % (name, state),
-                      "%.2f s, %.1f" % (cpu(name), rate(name)),
-                      "Vorn %.2f s, %.1f" % (cpu("vorn"), rate("vorn")))
+                      "%.3f s, %.1f" % (cpu(name), rate(name)),
+                      "Vorn %.3f s, %.1f" % (cpu("vorn"), rate("vorn")))
     suite.notes.append("idle: %d rounds, alternating; each program watched %.0f s in each state of its "
                        "window, %.0f s after its remote page's load, the states in turn from another one each round; "
                        "per round (CPU s / switches a "
                        "second, shown): %s" % (
                            suite.args.idle_rounds, seconds, suite.args.idle_settle,
-                           "; ".join("%s %s" % (name, ", ".join("%.2f/%.1f" % s["shown"][:2] for s in samples[name]))
+                           "; ".join("%s %s" % (name, ", ".join("%.3f/%.1f" % s["shown"][:2] for s in samples[name]))
                                      for name in names)))
     for name in names:
         for state in STATES:
