@@ -61,6 +61,19 @@ def pss_kib(pid):
     return 0
 
 
+def private_kib(pid):
+    """The process's own pages (USS): what it maps alone, which no other process's sharing moves."""
+    total = 0
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    total += int(line.split()[1])
+    except OSError:
+        pass
+    return total
+
+
 def other_webkit_programs(own):
     """How many processes outside `own` map WebKit: their share of its pages lowers ours."""
     count = 0
