@@ -61,17 +61,17 @@ def pss_kib(pid):
     return 0
 
 
-def private_kib(pid):
-    """The process's own pages (USS): what it maps alone, which no other process's sharing moves."""
-    total = 0
+def rss_kib(pid):
+    """The process's resident pages, each counted whole however many other processes map it too:
+    unlike PSS, what other programs map does not move it."""
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
-                if line.startswith(("Private_Clean:", "Private_Dirty:")):
-                    total += int(line.split()[1])
+                if line.startswith("Rss:"):
+                    return int(line.split()[1])
     except OSError:
         pass
-    return total
+    return 0
 
 
 def other_webkit_programs(own):

@@ -10,8 +10,8 @@ import time
 from urllib.parse import quote
 
 import memory_map
-from processes import (WINDOW, bare_drawing_switches, descendants, private_kib, process_kind, proc_stat,
-                       pss_kib, start_window_manager, stop, with_retries)
+from processes import (WINDOW, bare_drawing_switches, descendants, process_kind, proc_stat, pss_kib,
+                       rss_kib, start_window_manager, stop, with_retries)
 from sections.signin import sign_in_round
 from servers import APP_ORIGIN, BOARD, DAY, REMOTE_URL
 
@@ -52,7 +52,7 @@ def thread_count(pid):
 
 def memory(root):
     """PSS per kind of process, the web and UI processes' PSS by kind of mapping, and the UI
-    process's private memory and threads."""
+    process's resident set and threads."""
     by_kind = {"ui": pss_kib(root) / 1024.0}
     web_maps = {}
     for pid in descendants(root):
@@ -73,7 +73,7 @@ def memory(root):
     except OSError:
         pass
     return {"kinds": by_kind, "web": web_maps, "ui": ui_maps, "ui threads": thread_count(root),
-            "ui private": private_kib(root) / 1024.0}
+            "ui rss": rss_kib(root) / 1024.0}
 
 
 def window_of(pid):
@@ -187,9 +187,9 @@ def day(suite):
                                                     b["last"]["kinds"].get(kind, 0.0),
                                                     growth(b, "kinds", kind, "middle")))
     when = ("first", "middle", "last")
-    suite.row("day", "  UI process's private memory (USS): first page, half way, end",
-              "%.1f, %.1f, %.1f MB" % tuple(v[w]["ui private"] for w in when),
-              "bare %.1f, %.1f, %.1f MB" % tuple(b[w]["ui private"] for w in when))
+    suite.row("day", "  UI process's RSS: first page, half way, end",
+              "%.1f, %.1f, %.1f MB" % tuple(v[w]["ui rss"] for w in when),
+              "bare %.1f, %.1f, %.1f MB" % tuple(b[w]["ui rss"] for w in when))
     suite.row("day", "  UI process's threads: first page, half way, end",
               "%d, %d, %d" % tuple(v[w]["ui threads"] for w in when),
               "bare %d, %d, %d" % tuple(b[w]["ui threads"] for w in when))
