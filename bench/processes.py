@@ -61,6 +61,19 @@ def pss_kib(pid):
     return 0
 
 
+def rss_kib(pid):
+    """The process's resident pages, each counted whole however many other processes map it too:
+    unlike PSS, what other programs map does not move it."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Rss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def other_webkit_programs(own):
     """How many processes outside `own` map WebKit: their share of its pages lowers ours."""
     count = 0

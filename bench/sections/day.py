@@ -1,8 +1,8 @@
 """A day in a few minutes: one Vorn driven through many navigations between remote pages (each
 making bridge calls and listening to the event), reloads, links delivered to the running app and
-its window minimised and restored now and then; PSS per kind of process after the first page and
-at the end. The bare view, driven through the same navigations, reloads and calls through its
-immediate handler, is the baseline.
+its window minimised and restored now and then; PSS per kind of process after the first page, half
+way through the day and at the end. The bare view, driven through the same navigations, reloads
+and calls through its immediate handler, is the baseline.
 """
 
 import subprocess
@@ -11,7 +11,7 @@ from urllib.parse import quote
 
 import memory_map
 from processes import (WINDOW, bare_drawing_switches, descendants, process_kind, proc_stat, pss_kib,
-                       start_window_manager, stop, with_retries)
+                       rss_kib, start_window_manager, stop, with_retries)
 from sections.signin import sign_in_round
 from servers import APP_ORIGIN, BOARD, DAY, REMOTE_URL
 
@@ -39,8 +39,20 @@ def plan(args):
     return steps
 
 
+def thread_count(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("Threads:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def memory(root):
-    """PSS per kind of process, and the web process's PSS by kind of mapping."""
+    """PSS per kind of process, the web and UI processes' PSS by kind of mapping, and the UI
+    process's resident set and threads."""
     by_kind = {"ui": pss_kib(root) / 1024.0}
     web_maps = {}
     for pid in descendants(root):
@@ -60,7 +72,8 @@ def memory(root):
         ui_maps = memory_map.classify(root)
     except OSError:
         pass
-    return {"kinds": by_kind, "web": web_maps, "ui": ui_maps}
+    return {"kinds": by_kind, "web": web_maps, "ui": ui_maps, "ui threads": thread_count(root),
+            "ui rss": rss_kib(root) / 1024.0}
 
 
 def window_of(pid):
@@ -81,8 +94,12 @@ def day_run(suite, command, shell, steps):
         BOARD.wait("day-page", 60)
         time.sleep(suite.args.settle)
         first = memory(process.pid)
+        middle = None
         window = window_of(process.pid)
         for i, (calls, go, links) in enumerate(steps):
+            if i == len(steps) // 2:
+                time.sleep(suite.args.settle)
+                middle = memory(process.pid)
             if shell:
                 for _ in range(links):
                     links_sent += 1
@@ -107,7 +124,7 @@ def day_run(suite, command, shell, steps):
         seconds = time.time() - started
         if shell and window:
             quit_through_the_menu(process, window)
-        return {"first": first, "last": last, "seconds": seconds, "links": links_sent,
+        return {"first": first, "middle": middle or first, "last": last, "seconds": seconds, "links": links_sent,
                 "minimised": minimised, "signins": signins}
     finally:
         DAY.give(0, "reload")  # lets a page still waiting go, so that the server's thread ends
@@ -123,8 +140,8 @@ def quit_through_the_menu(process, window):
         pass
 
 
-def growth(result, part, key):
-    return result["last"][part].get(key, 0.0) - result["first"][part].get(key, 0.0)
+def growth(result, part, key, since="first"):
+    return result["last"][part].get(key, 0.0) - result[since][part].get(key, 0.0)
 
 
 def day(suite):
@@ -150,6 +167,9 @@ def day(suite):
               "bare %.1f MB" % total(b, "first"))
     suite.row("day", "PSS growth over the day, all processes", "%+.1f MB" % vg,
               "bare %+.1f MB (%+.1f)" % (bg, vg - bg), "<= bare + 2 MB", "met" if vg <= bg + 2 else "MISSED")
+    suite.row("day", "PSS growth over the second half, all processes",
+              "%+.1f MB" % (total(v, "last") - total(v, "middle")),
+              "bare %+.1f MB" % (total(b, "last") - total(b, "middle")))
     ui = growth(v, "kinds", "ui")
     for kind in sorted(set(v["last"]["kinds"]) | set(b["last"]["kinds"])):
         goal = ("<= 1 MB", "met" if ui <= 1 else "MISSED") if kind == "ui" else ("", "")
@@ -159,6 +179,20 @@ def day(suite):
                   "bare %.1f -> %.1f MB (%+.1f)" % (b["first"]["kinds"].get(kind, 0.0),
                                                     b["last"]["kinds"].get(kind, 0.0), growth(b, "kinds", kind)),
                   *goal)
+    for kind in sorted(set(v["last"]["kinds"]) | set(b["last"]["kinds"])):
+        suite.row("day", "  %s process(es): half way -> end" % kind,
+                  "%.1f -> %.1f MB (%+.1f)" % (v["middle"]["kinds"].get(kind, 0.0), v["last"]["kinds"].get(kind, 0.0),
+                                               growth(v, "kinds", kind, "middle")),
+                  "bare %.1f -> %.1f MB (%+.1f)" % (b["middle"]["kinds"].get(kind, 0.0),
+                                                    b["last"]["kinds"].get(kind, 0.0),
+                                                    growth(b, "kinds", kind, "middle")))
+    when = ("first", "middle", "last")
+    suite.row("day", "  UI process's RSS: first page, half way, end",
+              "%.1f, %.1f, %.1f MB" % tuple(v[w]["ui rss"] for w in when),
+              "bare %.1f, %.1f, %.1f MB" % tuple(b[w]["ui rss"] for w in when))
+    suite.row("day", "  UI process's threads: first page, half way, end",
+              "%d, %d, %d" % tuple(v[w]["ui threads"] for w in when),
+              "bare %d, %d, %d" % tuple(b[w]["ui threads"] for w in when))
     for part in ("web", "ui"):
         for mapping in memory_map.KINDS:
             vm, bm = growth(v, part, mapping), growth(b, part, mapping)

@@ -33,13 +33,14 @@ std::string world_bridge_script(std::span<const std::string> bridge_origins);
 // runs.
 std::string frame_guard_script(std::span<const std::string> window_origins);
 
-// Body of the function that the backend runs in the bridge world to deliver one event; `message`
-// is a local variable holding the JSON text made by encode_event(). It runs in whatever document
-// the view shows when it runs, so it delivers only through the mark that the world script leaves
-// in its own world, which exists only in documents where the bridge was installed for one of its
-// origins. Elsewhere (a foreign page, or a page that replaced a bridge page meanwhile) it does
-// nothing: no event is raised that such a page could hear.
-inline constexpr std::string_view kDeliverEventFunction =
-    "if (typeof __vornDeliverEvent === 'function') __vornDeliverEvent(message);";
+// The name of the user messages that carry an event from the view to the web-process module,
+// whose text is the JSON made by encode_event(). The module hands the text to the mark that the
+// world script leaves in the bridge world of the document that the top frame shows when the
+// message arrives, and does nothing where there is no such mark: the mark exists only in
+// documents where the bridge was installed for one of its origins, so a foreign page, or a page
+// that replaced a bridge page meanwhile, hears no event.
+inline constexpr std::string_view kBridgeEventMessage = "vorn-bridge-event";
+// The mark: a function of the bridge world's global object (bridge/world_script.js).
+inline constexpr std::string_view kDeliverEventMark = "__vornDeliverEvent";
 
 }  // namespace vorn

@@ -227,15 +227,14 @@ void PageBridge::answer(std::string_view origin, const BridgeCall& call, CallRep
 void PageBridge::emit(std::string_view name, const nlohmann::json& payload) {
   if (!is_valid_event_name(name)) return;
   const std::string message = encode_event(name, payload);
-  const std::string world(kBridgeWorld);
-  const std::string body(kDeliverEventFunction);
+  // A user message, not a script run in the view: for a script that a view runs, WebKit keeps a
+  // JavaScript engine in the UI process too, to carry the script's arguments and result; the
+  // web-process module hands the event on in the engine that the page already runs in.
+  const std::string message_name(kBridgeEventMessage);
   for (WebKitWebView* view : views_) {
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
-        world.c_str(), nullptr, nullptr, nullptr, nullptr);
+    const GObjectPtr<WebKitUserMessage> event(WEBKIT_USER_MESSAGE(g_object_ref_sink(
+        webkit_user_message_new(message_name.c_str(), g_variant_new_string(message.c_str())))));
+    webkit_web_view_send_message_to_page(view, event.get(), nullptr, nullptr, nullptr);
   }
 }
 

@@ -275,6 +275,8 @@ TEST(BridgeScripts, EmbedOriginsAsJsonData) {
     EXPECT_EQ(page.find(placeholder), std::string::npos) << placeholder;
     EXPECT_EQ(world.find(placeholder), std::string::npos) << placeholder;
   }
+  // The web-process module delivers events through the mark by this name alone.
+  EXPECT_NE(world.find(std::string(kDeliverEventMark)), std::string::npos);
 }
 
 }  // namespace

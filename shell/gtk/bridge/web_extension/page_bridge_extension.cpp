@@ -11,6 +11,10 @@
 // document has replaced its own. Whether a document gets the bridge, the script decides itself;
 // the UI process checks the origin that comes with every message against the document its view
 // shows.
+//
+// The other way, the view sends each event to the page as a user message, and the extension hands
+// its text to the mark that the world script leaves in the bridge world of the document that the
+// top frame shows then (core/bridge/bridge_scripts.hpp); where there is no mark, it does nothing.
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -29,6 +33,9 @@ using vorn::gtk::GObjectPtr;
 struct Extension {
   WebKitWebExtension* extension;
   std::string page_script;
+  // Made here before any page, so that the view's scripts for the bridge world, which name it,
+  // run in this world rather than in one of their own.
+  GObjectPtr<WebKitScriptWorld> bridge_world;
 };
 
 // The document that a post function was made for: its page, looked up when the function is
@@ -149,6 +156,41 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   }
 }
 
+// Hands one event's JSON text to the mark in the bridge world of the document that the top frame
+// shows now.
+void deliver_event(WebKitWebPage* page, WebKitScriptWorld* world, const char* text) {
+  // Deprecated for site isolation, which puts frames of other sites in other processes; WebKitGTK
+  // does not isolate sites unless asked to, and Vorn does not ask, so the top frame is always in
+  // the page's process.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (frame == nullptr) return;
+  const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+  const std::string mark(vorn::kDeliverEventMark);
+  const GObjectPtr<JSCValue> deliver(jsc_context_get_value(context.get(), mark.c_str()));
+  if (deliver && jsc_value_is_function(deliver.get())) {
+    const GObjectPtr<JSCValue> result(
+        jsc_value_function_call(deliver.get(), G_TYPE_STRING, text, G_TYPE_NONE));
+  }
+  // A handler's fault is the page's, reported in its own world; nothing stays for the next event.
+  jsc_context_clear_exception(context.get());
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer data) {
+  if (vorn::kBridgeEventMessage != webkit_user_message_get_name(message)) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    const auto* self = static_cast<const Extension*>(data);
+    deliver_event(page, self->bridge_world.get(), g_variant_get_string(parameters, nullptr));
+  }
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), data);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
@@ -161,7 +203,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   const char* script = nullptr;
   g_variant_get(data, "(&s)", &script);
   // Lives as long as the web process.
-  auto* self = new Extension{extension, script};
+  const std::string world(vorn::kBridgeWorld);
+  auto* self = new Extension{
+      extension, script,
+      GObjectPtr<WebKitScriptWorld>(webkit_script_world_new_with_name(world.c_str()))};
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), self);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), self);
 }
