@@ -50,28 +50,31 @@ def process_kind(name):
     return name
 
 
-def pss_kib(pid):
+def proc_number(path, key):
+    """The number after `key` on its line of a /proc file such as smaps_rollup or status, or 0
+    when the process has gone."""
     try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
+        with open(path) as f:
             for line in f:
-                if line.startswith("Pss:"):
+                if line.startswith(key):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
+
+
+def pss_kib(pid):
+    return proc_number("/proc/%d/smaps_rollup" % pid, "Pss:")
 
 
 def rss_kib(pid):
     """The process's resident pages, each counted whole however many other processes map it too:
     unlike PSS, what other programs map does not move it."""
-    try:
-        with open("/proc/%d/smaps_rollup" % pid) as f:
-            for line in f:
-                if line.startswith("Rss:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+    return proc_number("/proc/%d/smaps_rollup" % pid, "Rss:")
+
+
+def thread_count(pid):
+    return proc_number("/proc/%d/status" % pid, "Threads:")
 
 
 def other_webkit_programs(own):

@@ -11,7 +11,7 @@ from urllib.parse import quote
 
 import memory_map
 from processes import (WINDOW, bare_drawing_switches, descendants, process_kind, proc_stat, pss_kib,
-                       rss_kib, start_window_manager, stop, with_retries)
+                       rss_kib, start_window_manager, stop, thread_count, with_retries)
 from sections.signin import sign_in_round
 from servers import APP_ORIGIN, BOARD, DAY, REMOTE_URL
 
@@ -37,17 +37,6 @@ def plan(args):
             go = "link" if i % 2 else "navigate"
         steps.append((calls_each + (1 if i < calls_left else 0), go, spread(args.day_links, i, loads)))
     return steps
-
-
-def thread_count(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("Threads:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
 
 
 def memory(root):
