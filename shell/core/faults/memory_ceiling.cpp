@@ -28,7 +28,7 @@ std::optional<MemoryCeiling> test_memory_ceiling(const char* text) {
   }
   MemoryCeiling ceiling;
   ceiling.limit_mb = limit;
-  ceiling.poll_interval_seconds = 0.5;
+  ceiling.watch_interval_seconds = 0.5;
   return ceiling;
 }
 

@@ -21,7 +21,8 @@ std::filesystem::path backend_folder() {
 }
 }  // namespace
 
-void install_page_bridge_module(WebKitWebContext* web_context, const std::string& page_script) {
+void install_page_bridge_module(WebKitWebContext* web_context, const std::string& page_script,
+                                const MemoryCeiling& ceiling) {
   const auto folder = backend_folder() / VORN_WEB_EXTENSION_FOLDER;
   std::error_code error;
   if (!std::filesystem::exists(folder / VORN_WEB_EXTENSION_FILE, error)) {
@@ -32,8 +33,11 @@ void install_page_bridge_module(WebKitWebContext* web_context, const std::string
   webkit_web_context_set_web_extensions_directory(web_context, folder.c_str());
   // The sandboxed web process sees only what it is given; the module's folder is read-only.
   webkit_web_context_add_path_to_sandbox(web_context, folder.c_str(), TRUE);
+  const auto limit_bytes = static_cast<guint64>(static_cast<double>(ceiling.limit_mb) *
+                                                ceiling.kill_threshold * 1024 * 1024);
   webkit_web_context_set_web_extensions_initialization_user_data(
-      web_context, g_variant_new("(s)", page_script.c_str()));
+      web_context,
+      g_variant_new("(std)", page_script.c_str(), limit_bytes, ceiling.watch_interval_seconds));
 }
 
 }  // namespace vorn::gtk

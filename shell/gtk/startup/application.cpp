@@ -184,8 +184,8 @@ GObjectPtr<WebKitWebContext> Application::make_web_context() {
                                  "base-cache-directory", data_folder_.cache_path.c_str(), nullptr));
   // A page that allocates without bound is ended at the ceiling (and recovers like a crash, see
   // crash_recovery.hpp) instead of growing until the kernel ends something.
-  const MemoryPressureSettingsPtr memory(
-      memory_pressure_settings(memory_ceiling(context_.automation)));
+  const MemoryCeiling ceiling = memory_ceiling(context_.automation);
+  const MemoryPressureSettingsPtr memory(memory_pressure_settings(ceiling));
   GObjectPtr<WebKitWebContext> owned_context(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
                                       "memory-pressure-settings", memory.get(), nullptr)));
@@ -198,7 +198,7 @@ GObjectPtr<WebKitWebContext> Application::make_web_context() {
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   if (!let_web_processes_reach_the_display(web_context)) std::exit(1);
   enable_spell_checking(web_context, spelling_languages(g_getenv("LANGUAGE"), g_getenv("LANG")));
-  install_page_bridge_module(web_context, context_.scripts.page_script);
+  install_page_bridge_module(web_context, context_.scripts.page_script, ceiling);
 
   const auto remote = url::parse(context_.remote_url);
   if (!context_.extra_ca_pem.empty()) {

@@ -28,6 +28,9 @@ TEST(MemoryCeiling, EndsTheProcessAboveWhereItAsksForMemoryBack) {
   EXPECT_LT(ceiling.conservative_threshold, ceiling.strict_threshold);
   EXPECT_GT(ceiling.kill_threshold, ceiling.strict_threshold);
   EXPECT_GT(ceiling.poll_interval_seconds, 0.0);
+  // The quick look comes between WebKit's fuller measurements, not after them.
+  EXPECT_GT(ceiling.watch_interval_seconds, 0.0);
+  EXPECT_LT(ceiling.watch_interval_seconds, ceiling.poll_interval_seconds);
 }
 
 TEST(MemoryCeiling, TestCeilingTakesOnlyAPositiveNumberOfMegabytes) {

@@ -22,6 +22,7 @@
 
 #include "core/bridge/bridge_scripts.hpp"
 #include "core/log_line.hpp"
+#include "gtk/faults/web_process_memory_watch.hpp"
 #include "gtk/glib_handles.hpp"
 
 namespace {
@@ -196,12 +197,15 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* user_data) {
   auto* data = const_cast<GVariant*>(user_data);  // GLib's accessors take no const
-  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(s)"))) {
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(std)"))) {
     vorn::log_line("The page bridge was started without its script");
     return;
   }
   const char* script = nullptr;
-  g_variant_get(data, "(&s)", &script);
+  guint64 memory_limit_bytes = 0;
+  double memory_watch_seconds = 0;
+  g_variant_get(data, "(&std)", &script, &memory_limit_bytes, &memory_watch_seconds);
+  vorn::gtk::start_web_process_memory_watch(extension, memory_limit_bytes, memory_watch_seconds);
   // Lives as long as the web process.
   const std::string world(vorn::kBridgeWorld);
   auto* self = new Extension{
