@@ -160,21 +160,14 @@ def day(suite):
               "%+.1f MB" % (total(v, "last") - total(v, "middle")),
               "bare %+.1f MB" % (total(b, "last") - total(b, "middle")))
     ui = growth(v, "kinds", "ui")
-    for kind in sorted(set(v["last"]["kinds"]) | set(b["last"]["kinds"])):
-        goal = ("<= 1 MB", "met" if ui <= 1 else "MISSED") if kind == "ui" else ("", "")
-        suite.row("day", "  %s process(es): first page -> end" % kind,
-                  "%.1f -> %.1f MB (%+.1f)" % (v["first"]["kinds"].get(kind, 0.0), v["last"]["kinds"].get(kind, 0.0),
-                                               growth(v, "kinds", kind)),
-                  "bare %.1f -> %.1f MB (%+.1f)" % (b["first"]["kinds"].get(kind, 0.0),
-                                                    b["last"]["kinds"].get(kind, 0.0), growth(b, "kinds", kind)),
-                  *goal)
-    for kind in sorted(set(v["last"]["kinds"]) | set(b["last"]["kinds"])):
-        suite.row("day", "  %s process(es): half way -> end" % kind,
-                  "%.1f -> %.1f MB (%+.1f)" % (v["middle"]["kinds"].get(kind, 0.0), v["last"]["kinds"].get(kind, 0.0),
-                                               growth(v, "kinds", kind, "middle")),
-                  "bare %.1f -> %.1f MB (%+.1f)" % (b["middle"]["kinds"].get(kind, 0.0),
-                                                    b["last"]["kinds"].get(kind, 0.0),
-                                                    growth(b, "kinds", kind, "middle")))
+    kinds = sorted(set(v["last"]["kinds"]) | set(b["last"]["kinds"]))
+    for since, label in (("first", "first page"), ("middle", "half way")):
+        for kind in kinds:
+            goal = ("<= 1 MB", "met" if ui <= 1 else "MISSED") if kind == "ui" and since == "first" else ("", "")
+            span = lambda r: "%.1f -> %.1f MB (%+.1f)" % (r[since]["kinds"].get(kind, 0.0),
+                                                         r["last"]["kinds"].get(kind, 0.0),
+                                                         growth(r, "kinds", kind, since))
+            suite.row("day", "  %s process(es): %s -> end" % (kind, label), span(v), "bare " + span(b), *goal)
     when = ("first", "middle", "last")
     suite.row("day", "  UI process's RSS: first page, half way, end",
               "%.1f, %.1f, %.1f MB" % tuple(v[w]["ui rss"] for w in when),
